@@ -1,0 +1,31 @@
+# Debian's JUCE package config breaks when it is loaded twice, so an embedding
+# project that already found it keeps its own.
+if(NOT TARGET juce::juce_core)
+    find_package(JUCE CONFIG REQUIRED)
+endif()
+
+find_package(PkgConfig REQUIRED)
+
+# Settings every target that compiles JUCE modules shares.
+add_library(glimberry_juce_settings INTERFACE)
+target_compile_definitions(glimberry_juce_settings INTERFACE
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+target_link_libraries(glimberry_juce_settings INTERFACE
+    juce::juce_recommended_config_flags
+    juce::juce_recommended_warning_flags)
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # Debian builds JUCE against the system codecs but does not link them.
+    pkg_check_modules(GLIMBERRY_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+    # Without FFTW the convolution falls back to JUCE's own, much slower FFT.
+    pkg_check_modules(GLIMBERRY_FFTW REQUIRED IMPORTED_TARGET fftw3f)
+    target_compile_definitions(glimberry_juce_settings INTERFACE JUCE_DSP_USE_STATIC_FFTW=1)
+    target_link_libraries(glimberry_juce_settings INTERFACE
+        PkgConfig::GLIMBERRY_CODECS PkgConfig::GLIMBERRY_FFTW)
+endif()
