@@ -14,7 +14,8 @@ target_compile_definitions(glimberry_juce_settings INTERFACE
     JUCE_USE_CURL=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
-    JUCE_MODAL_LOOPS_PERMITTED=0
+    # Lets the tests pump the message loop; the plug-in itself never runs a modal loop.
+    JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 target_link_libraries(glimberry_juce_settings INTERFACE
     juce::juce_recommended_config_flags

@@ -1,0 +1,12 @@
+#include <JuceHeader.h>
+#include <gtest/gtest.h>
+
+#include "QuietXErrors.h"
+
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    installQuietXErrorHandler();
+    return RUN_ALL_TESTS();
+}
