@@ -1,0 +1,13 @@
+#!/bin/sh
+# Installs everything the build and the tests need on Debian 12 (run as root).
+set -eu
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends \
+    build-essential cmake ninja-build pkg-config git \
+    juce-modules-source \
+    libfftw3-dev libflac-dev libvorbis-dev libogg-dev \
+    libasound2-dev libfreetype-dev libfontconfig1-dev \
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev \
+    libgtest-dev libgmock-dev libbenchmark-dev \
+    xvfb xauth
