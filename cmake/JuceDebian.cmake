@@ -22,8 +22,9 @@ target_link_libraries(glimberry_juce_settings INTERFACE
     juce::juce_recommended_warning_flags)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    # Debian builds JUCE against the system codecs but does not link them.
-    pkg_check_modules(GLIMBERRY_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+    # Debian builds JUCE against the system codecs and image libraries but does not link them.
+    pkg_check_modules(GLIMBERRY_CODECS REQUIRED IMPORTED_TARGET
+        flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib)
     # Without FFTW the convolution falls back to JUCE's own, much slower FFT.
     pkg_check_modules(GLIMBERRY_FFTW REQUIRED IMPORTED_TARGET fftw3f)
     target_compile_definitions(glimberry_juce_settings INTERFACE JUCE_DSP_USE_STATIC_FFTW=1)
