@@ -28,6 +28,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # Without FFTW the convolution falls back to JUCE's own, much slower FFT.
     pkg_check_modules(GLIMBERRY_FFTW REQUIRED IMPORTED_TARGET fftw3f)
     target_compile_definitions(glimberry_juce_settings INTERFACE JUCE_DSP_USE_STATIC_FFTW=1)
+    # JUCE's FFTW calls go through a shim that never allocates while executing.
+    foreach(fftw_function IN ITEMS plan_dft_1d plan_dft_r2c_1d plan_dft_c2r_1d destroy_plan
+                                   execute_dft execute_dft_r2c execute_dft_c2r)
+        target_compile_definitions(glimberry_juce_settings INTERFACE
+            fftwf_${fftw_function}=glimberry_fftwf_${fftw_function})
+    endforeach()
+    target_sources(glimberry_juce_settings INTERFACE "${CMAKE_CURRENT_LIST_DIR}/fftw/RealtimeFftw.cpp")
     target_link_libraries(glimberry_juce_settings INTERFACE
         PkgConfig::GLIMBERRY_CODECS PkgConfig::GLIMBERRY_FFTW)
 endif()

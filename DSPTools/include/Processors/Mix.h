@@ -1,0 +1,48 @@
+#pragma once
+
+#include "../Modulation/ModulationParameter.h"
+#include "AudioEffect.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace DSPTools
+{
+
+// Percent crossfade of the processed block against the unprocessed copy the owner keeps in dryBuffer.
+template <typename SampleType>
+class Mix : private AudioEffect<SampleType>
+{
+public:
+    ModulationParameter<SampleType> mix;
+    juce::AudioBuffer<SampleType> dryBuffer;
+
+    void setup (double sampleRate, int samplesPerBlock, int numChannels, int numModulators) override
+    {
+        mix.setup (sampleRate, numChannels, SampleType (0), SampleType (0.1), numModulators, SampleType (1));
+        mix.minValue = SampleType (0);
+        mix.maxValue = SampleType (100);
+
+        // Sized for the largest block so the owner's copy never allocates; unchanged sizes keep the buffer.
+        dryBuffer.setSize (numChannels, samplesPerBlock);
+    }
+
+    void processAudio (AudioBufferInfo<SampleType>& buffer) override
+    {
+        for (std::size_t ch = 0; ch < buffer.channelPointers.size(); ++ch)
+        {
+            const auto channel = static_cast<int> (ch);
+            auto* samples = buffer.channelPointers[ch];
+            const auto* dry = dryBuffer.getReadPointer (channel);
+
+            for (int j = 0; j < buffer.numSamples; ++j)
+            {
+                const auto w = static_cast<double> (mix.getNextModulatedParameterValue (channel, j)) / 100.0;
+                const auto wet = static_cast<SampleType> (static_cast<double> (samples[j]) * w);
+                samples[j] = static_cast<SampleType> (static_cast<double> (wet)
+                                                      + (1.0 - w) * static_cast<double> (dry[j]));
+            }
+        }
+    }
+};
+
+} // namespace DSPTools
