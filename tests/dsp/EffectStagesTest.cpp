@@ -306,8 +306,10 @@ TEST (Mix, CrossfadesProcessedAgainstTheDryCopy)
     {
         float percent, processed, dry, expected;
     };
+    // At 33 % only the double-precision weights give 0.29799998; single precision ends on 0.298000008.
     for (const auto& c : { Case { 100.0f, 0.123f, -0.9f, 0.123f }, Case { 0.0f, 0.123f, -0.9f, -0.9f },
-                           Case { 50.0f, 1.0f, 0.5f, 0.75f }, Case { 25.0f, 1.0f, 0.5f, 0.625f } })
+                           Case { 50.0f, 1.0f, 0.5f, 0.75f }, Case { 25.0f, 1.0f, 0.5f, 0.625f },
+                           Case { 33.0f, 0.7f, 0.1f, 0.29799998f } })
     {
         auto mix = makeMix (c.percent);
         TestBlock block (numChannels, blockSize);

@@ -159,16 +159,25 @@ TEST (ImpulseResponseShaping, BothAtFullLeaveNothing)
 
 TEST_F (StageFixture, PercentValuesReachTheShapingAsFractionsOfNinetyNinePercent)
 {
-    prepare (256);
-    stage.attack.setParameterValue (100.0f, { 0.0f, 0.0f });
-    stage.decay.setParameterValue (50.0f, { 0.0f, 0.0f });
-    setSize (150.0f);
+    struct Case
+    {
+        float attack, decay, size, attackFraction, decayFraction, sizeFactor;
+    };
+    // 30 % and 15 % show the double-precision fraction: in single precision they come out one step higher.
+    for (const auto& c : { Case { 100.0f, 50.0f, 150.0f, 0.99f, 0.495f, 1.5f },
+                           Case { 30.0f, 15.0f, 70.0f, 0.297f, 0.1485f, 0.7f } })
+    {
+        prepare (256);
+        stage.attack.setParameterValue (c.attack, { 0.0f, 0.0f });
+        stage.decay.setParameterValue (c.decay, { 0.0f, 0.0f });
+        setSize (c.size);
 
-    processSilentBlocks (1, 256);
+        processSilentBlocks (1, 256);
 
-    EXPECT_EQ (stage.lastAttack, 0.99f);
-    EXPECT_EQ (stage.lastDecay, 0.495f);
-    EXPECT_EQ (stage.lastSize, 1.5f);
+        EXPECT_EQ (stage.lastAttack, c.attackFraction) << c.attack;
+        EXPECT_EQ (stage.lastDecay, c.decayFraction) << c.decay;
+        EXPECT_EQ (stage.lastSize, c.sizeFactor) << c.size;
+    }
 }
 
 TEST_F (StageFixture, SizeIsHandedToTheEngineAsTheResponsesRate)
@@ -510,4 +519,20 @@ TEST (ImpulseResponseLoading, NewPreparationStartsAFreshEngineAndReloads)
     stage.loadImpulseResponseFromBinaryData ("MicIR");
     ASSERT_NE (stage.irBuffer.getNumSamples(), responseLength) << "MicIR was not loaded";
     EXPECT_EQ (stage.lastSize, 2.0f);
+}
+
+// A host may announce a largest block of 0; that must not bring the engine down.
+TEST (ImpulseResponseLoading, PreparationForEmptyBlocksLoadsAndRuns)
+{
+    Stage stage;
+    stage.setup (sampleRate, 0, numChannels, 2);
+    stage.loadImpulseResponseFromBinaryData ("MicIR");
+    ASSERT_GT (stage.irBuffer.getNumSamples(), 0);
+
+    TestBlock empty (numChannels, 0);
+    for (int n = 0; n < 4; ++n)
+        stage.processAudio (empty.info);
+
+    EXPECT_EQ (stage.spec.maximumBlockSize, 0u);
+    EXPECT_EQ (stage.wetBuffer.getNumSamples(), 0);
 }

@@ -49,9 +49,12 @@ public:
         setupPercent (mix, SampleType (100), SampleType (0.1), SampleType (0), SampleType (100),
                       numModulators);
 
-        // A fresh engine: the old one and its loader thread go away with it.
+        // A fresh engine: the old one and its loader thread go away with it. The engine divides by its
+        // largest block, so a host that announces empty blocks still gets one of a sample.
         convolution = std::make_unique<juce::dsp::Convolution>();
-        convolution->prepare (spec);
+        auto engineSpec = spec;
+        engineSpec.maximumBlockSize = std::max (engineSpec.maximumBlockSize, juce::uint32 { 1 });
+        convolution->prepare (engineSpec);
 
         lastSize = lastAttack = lastDecay = SampleType (-1);
 
