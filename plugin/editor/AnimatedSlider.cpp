@@ -1,0 +1,3 @@
+#include "AnimatedSlider.h"
+
+AnimatedSlider::~AnimatedSlider() = default;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "AnimatedSlider.h"
+#include "ModulatorControl.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// A captioned knob bound to one parameter, with one modulation slot widget per slot. It keeps
+// the knob's modulation rings and live value tick up to date and passes source drops on the
+// knob to its lowest free slot.
+class SliderController : public juce::Component,
+                         public juce::DragAndDropTarget,
+                         public juce::Slider::Listener,
+                         private juce::Timer
+{
+public:
+    SliderController();
+    ~SliderController() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
+    void sliderValueChanged (juce::Slider*) override;
+
+    // Called once, right after construction. numSlots is 2 for the modulatable parameters, 0 otherwise.
+    void setParameter (juce::String name, juce::String suffix, juce::String paramID,
+                       juce::AudioProcessorValueTreeState& apvts, int numSlots,
+                       ModulatorSlider::Direction direction, std::vector<juce::Colour> colours);
+
+    // Recomputes the modulation rings and repaints the knob.
+    void updateDisplay();
+
+    // The owner starts the 30 ms poll of modParam for the modulatable knobs.
+    using juce::Timer::isTimerRunning;
+    using juce::Timer::startTimer;
+    using juce::Timer::stopTimer;
+
+    int dropSlotIndex = 0;
+    AnimatedSlider slider;
+    juce::Label label;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::vector<std::unique_ptr<ModulatorControl>> modulators;
+    std::vector<int> lastModSource;
+    // The processor's published modulated value; stays null for knobs without slots.
+    std::atomic<float>* modParam = nullptr;
+    double displayPower = 1.0;
+    int layoutMode = 0;
+
+private:
+    void timerCallback() override;
+    void postUpdateDisplay();
+    void updateModulatedProportion();
+    float arcEndProportion (const ModulatorControl&);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderController)
+};
