@@ -1,0 +1,231 @@
+#include "ExpectedParameters.h"
+#include "HostedPlugin.h"
+#include "HostedState.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+juce::AudioProcessorParameter& hostedParameter (juce::AudioProcessor& plugin, const juce::String& name)
+{
+    auto* parameter = parameterNamed (plugin, name);
+    if (parameter == nullptr)
+        throw std::runtime_error (("no hosted parameter " + name).toStdString());
+    return *parameter;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> preparedPlugin()
+{
+    auto plugin = HostedPlugin::create (sampleRate, blockSize);
+    if (plugin != nullptr)
+        plugin->prepareToPlay (sampleRate, blockSize);
+    return plugin;
+}
+
+juce::String presetNameOf (juce::AudioPluginInstance& plugin)
+{
+    const auto state = HostedState::of (plugin);
+    const auto xml = state ? state->pluginXml() : nullptr;
+    return xml != nullptr ? xml->getStringAttribute ("Preset") : "<no state>";
+}
+
+// Gives the plug-in the window width and theme that only its state (or its editor) can set.
+void restoreEditorSettings (juce::AudioPluginInstance& plugin, int windowSize, const juce::String& theme)
+{
+    auto state = HostedState::of (plugin);
+    ASSERT_TRUE (state.has_value());
+    auto xml = state->pluginXml();
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("WindowSize", windowSize);
+    xml->setAttribute ("BackgroundColour", theme);
+    state->withPluginXml (*xml).restoreInto (plugin);
+}
+
+// A value on every parameter's own grid, drawn from a fixed seed, with the host's normalised form.
+struct DrawnValue
+{
+    ExpectedParameter parameter;
+    float plain;
+    float normalised;
+};
+
+std::vector<DrawnValue> drawValues (juce::int64 seed)
+{
+    juce::Random random (seed);
+    std::vector<DrawnValue> values;
+    for (const auto& parameter : expectedParameters())
+    {
+        const auto plain = parameter.gridValue (random.nextInt (parameter.numGridValues()));
+        values.push_back ({ parameter, plain, parameter.normalise (plain) });
+    }
+    return values;
+}
+
+juce::StringArray mismatches (juce::AudioPluginInstance& plugin, const std::vector<DrawnValue>& values)
+{
+    const auto state = HostedState::of (plugin);
+    const auto xml = state ? state->pluginXml() : nullptr;
+    juce::StringArray ids;
+
+    for (const auto& value : values)
+    {
+        auto* element = xml != nullptr ? xml->getChildByAttribute ("id", value.parameter.id) : nullptr;
+        if (element == nullptr
+            || std::abs (element->getDoubleAttribute ("value") - value.plain) > value.parameter.interval * 0.01)
+            ids.add (value.parameter.id);
+    }
+
+    return ids;
+}
+} // namespace
+
+// What a session holds: a program, then automation that edits it, a window width and a theme,
+// and the bypass switch. The fresh instance gets it before its first preparation, as when a
+// host opens a project.
+TEST (HostedState, RestoresEverythingIntoAFreshInstance)
+{
+    auto saved = preparedPlugin();
+    ASSERT_NE (saved, nullptr);
+    PlayingTransport transport;
+    saved->setPlayHead (&transport);
+    restoreEditorSettings (*saved, 700, "red");
+
+    saved->setCurrentProgram (5);
+    ASSERT_TRUE (processUntil (*saved, [&] { return presetNameOf (*saved) == "Drumth"; }));
+    pumpMessagesFor (250);
+
+    const auto values = drawValues (20240611);
+    for (const auto& value : values)
+        hostedParameter (*saved, value.parameter.name).setValueNotifyingHost (value.normalised);
+    hostedParameter (*saved, "Bypass").setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (processUntil (*saved, [&] { return mismatches (*saved, values).isEmpty(); }))
+        << mismatches (*saved, values).joinIntoString (", ");
+
+    const auto before = HostedState::of (*saved);
+    ASSERT_TRUE (before.has_value());
+    const auto savedXml = before->pluginXml();
+    ASSERT_NE (savedXml, nullptr);
+    EXPECT_EQ (savedXml->getStringAttribute ("Preset"), "Drumth*");
+    EXPECT_EQ (savedXml->getStringAttribute ("WindowSize"), "700");
+    EXPECT_EQ (savedXml->getStringAttribute ("BackgroundColour"), "red");
+    EXPECT_EQ (savedXml->getStringAttribute ("FirstLoad"), "0");
+    const auto blob = before->toBlob();
+    saved->releaseResources();
+
+    auto restored = HostedPlugin::create (sampleRate, blockSize);
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (blob.getData(), (int) blob.getSize());
+    restored->prepareToPlay (sampleRate, blockSize);
+    playSine (*restored, 0, 20);
+    pumpMessagesFor (50);
+
+    // The preparation loads no "Init" over the restored session, and the restore itself leaves
+    // no edited marker of its own.
+    EXPECT_EQ (HostedState::of (*restored)->pluginXmlText(), before->pluginXmlText());
+    EXPECT_TRUE (mismatches (*restored, values).isEmpty()) << mismatches (*restored, values).joinIntoString (", ");
+
+    for (const auto& value : values)
+        EXPECT_NEAR (hostedParameter (*restored, value.parameter.name).getValue(), value.normalised, 1.0e-4f)
+            << value.parameter.name;
+    EXPECT_EQ (hostedParameter (*restored, "Bypass").getValue(), 1.0f);
+    restored->releaseResources();
+}
+
+TEST (HostedState, NameOfAnUneditedProgramComesBackWithoutMarker)
+{
+    auto saved = preparedPlugin();
+    ASSERT_NE (saved, nullptr);
+    saved->setCurrentProgram (14);
+    ASSERT_TRUE (processUntil (*saved, [&] { return presetNameOf (*saved) == "Suspiciously Nice Stuff"; }));
+    pumpMessagesFor (250);
+    playSine (*saved, 0, 20);
+    juce::MemoryBlock blob;
+    saved->getStateInformation (blob);
+
+    auto restored = HostedPlugin::create (sampleRate, blockSize);
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (blob.getData(), (int) blob.getSize());
+    restored->prepareToPlay (sampleRate, blockSize);
+    pumpMessagesFor (250);
+    playSine (*restored, 0, 20);
+
+    EXPECT_EQ (presetNameOf (*restored), "Suspiciously Nice Stuff");
+    EXPECT_EQ (restored->getCurrentProgram(), 14);
+    restored->releaseResources();
+}
+
+struct Damage
+{
+    const char* description;
+    std::function<juce::MemoryBlock (const juce::MemoryBlock& validBlob)> apply;
+};
+
+std::ostream& operator<< (std::ostream& stream, const Damage& damage)
+{
+    return stream << damage.description;
+}
+
+class HostedDamagedState : public ::testing::TestWithParam<Damage>
+{
+};
+
+TEST_P (HostedDamagedState, ChangesNothing)
+{
+    auto plugin = preparedPlugin();
+    ASSERT_NE (plugin, nullptr);
+    restoreEditorSettings (*plugin, 640, "red");
+    plugin->setCurrentProgram (7);
+    ASSERT_TRUE (processUntil (*plugin, [&] { return presetNameOf (*plugin) == "Industrial"; }));
+    pumpMessagesFor (250);
+    hostedParameter (*plugin, "Quality").setValueNotifyingHost (0.37f);
+    ASSERT_TRUE (processUntil (*plugin, [&] { return presetNameOf (*plugin) == "Industrial*"; }));
+
+    const auto before = HostedState::of (*plugin);
+    ASSERT_TRUE (before.has_value());
+    const auto validBlob = juce::MemoryBlock (before->component.getData(), before->pluginBlobSize());
+
+    before->withPluginBlob (GetParam().apply (validBlob)).restoreInto (*plugin);
+    playSine (*plugin, 0, 10);
+    pumpMessagesFor (50);
+
+    EXPECT_EQ (HostedState::of (*plugin)->pluginXmlText(), before->pluginXmlText());
+    plugin->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Damages, HostedDamagedState,
+    ::testing::Values (
+        Damage { "nothing but the framework's own data", [] (const juce::MemoryBlock&) { return juce::MemoryBlock(); } },
+        Damage { "only the eight header bytes",
+                 [] (const juce::MemoryBlock& blob) { return juce::MemoryBlock (blob.getData(), 8); } },
+        Damage { "another magic number",
+                 [] (const juce::MemoryBlock& blob)
+                 {
+                     auto damaged = blob;
+                     damaged[0] = (char) (damaged[0] ^ 0x5a);
+                     return damaged;
+                 } },
+        Damage { "a length field of zero",
+                 [] (const juce::MemoryBlock& blob)
+                 {
+                     auto damaged = blob;
+                     std::memset (static_cast<char*> (damaged.getData()) + 4, 0, 4);
+                     return damaged;
+                 } },
+        Damage { "text that is no XML",
+                 [] (const juce::MemoryBlock& blob)
+                 {
+                     juce::MemoryBlock damaged (blob.getData(), 4);
+                     const juce::String text ("Pemberlock quality=7");
+                     const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
+                     damaged.append (&length, 4);
+                     damaged.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+                     return damaged;
+                 } },
+        Damage { "XML cut off half-way",
+                 [] (const juce::MemoryBlock& blob) { return juce::MemoryBlock (blob.getData(), blob.getSize() / 2); } }));

@@ -1,0 +1,423 @@
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+using namespace ProcessorTest;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+class ProcessorBlock : public testing::Test
+{
+protected:
+    void SetUp() override { processor = makePreparedProcessor (sampleRate, blockSize); }
+
+    // Processes blocks of a sine and returns the last one.
+    juce::AudioBuffer<float> processSine (int numBlocks, float amplitude = 0.5f, double frequency = 440.0)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            fillSine (buffer, amplitude, frequency, sampleRate, position);
+            position += blockSize;
+            processor->processBlock (buffer, midi);
+        }
+
+        return buffer;
+    }
+
+    void setParameters (std::initializer_list<std::pair<const char*, float>> values)
+    {
+        for (auto [id, value] : values)
+            setParameter (*processor, id, value);
+    }
+
+    std::unique_ptr<FenwoldanAudioProcessor> processor;
+    juce::int64 position = 0;
+};
+
+struct QualityCase
+{
+    float quality;
+    float targetRate;
+    float compensation;
+    float bitDepth;
+};
+
+class ProcessorQualityMapping : public ProcessorBlock, public testing::WithParamInterface<QualityCase>
+{
+};
+
+TEST_P (ProcessorQualityMapping, OneControlDrivesRateCompensationAndBits)
+{
+    const auto& c = GetParam();
+    setParameter (*processor, "quality", c.quality);
+    processSilence (*processor, 10);
+
+    auto& p = *processor;
+    EXPECT_NEAR (p.decimation.targetRate.currentValue[0], c.targetRate, 1.0e-2);
+    EXPECT_NEAR (p.qualityCompensation.currentValue[0], c.compensation, 1.0e-6);
+    EXPECT_NEAR (p.bitcrush.bitDepth.currentValue[0], c.bitDepth, 1.0e-5);
+    EXPECT_NEAR (p.qualityRefs.modulatedValue.load(), c.quality, 1.0e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P (Quality, ProcessorQualityMapping,
+                          testing::Values (QualityCase { 100, 48000, 0, 16 }, QualityCase { 0, 20, 1, 1 },
+                                           QualityCase { 50, 24010, 0.5f, 8.5f },
+                                           QualityCase { 25, 12015, 0.75f, 4.75f }));
+
+TEST_F (ProcessorBlock, QualityModulationMovesAllThreeTogether)
+{
+    setParameters (
+        { { "quality", 50 }, { "qualityMS1", 1 }, { "qualityMA1", 60 }, { "sync", 0 }, { "rate", 5 } });
+    processSilence (*processor, 12);
+
+    auto& p = *processor;
+    const auto lfoValue = p.lfo->modulationBuffer[blockSize - 1];
+    ASSERT_GT (lfoValue, 0.01f);
+
+    const auto push = 0.6f * lfoValue;
+    EXPECT_NEAR (p.decimation.targetRate.currentValue[0], 24010.0f + push * (48000.0f - 24010.0f), 1.0);
+    EXPECT_NEAR (p.bitcrush.bitDepth.currentValue[0], 8.5f + push * (16.0f - 8.5f), 1.0e-3);
+    // The compensation's amounts are negated: more quality, less compensation.
+    EXPECT_NEAR (p.qualityCompensation.currentValue[0], 0.5f - push * 0.5f, 1.0e-4);
+
+    const auto bits = p.bitcrush.bitDepth.currentValue[0];
+    EXPECT_NEAR (p.qualityRefs.modulatedValue.load(), (bits - 1.0f) / 15.0f * 100.0f, 1.0e-3);
+    EXPECT_GT (p.qualityRefs.modulatedValue.load(), 50.0f);
+}
+
+struct PublishedCase
+{
+    const char* id;
+    float value;
+};
+
+class ProcessorPublishedValues : public ProcessorBlock, public testing::WithParamInterface<PublishedCase>
+{
+protected:
+    ModulatedParameterRefs& refsFor (const juce::String& id)
+    {
+        auto& p = *processor;
+        for (auto* refs :
+             { &p.gainRefs, &p.mixRefs, &p.qualityRefs, &p.mSizeRefs, &p.mAttackRefs, &p.mDecayRefs,
+               &p.mMixRefs, &p.sSizeRefs, &p.sAttackRefs, &p.sDecayRefs, &p.sMixRefs })
+            if (refs->value == p.apvts.getRawParameterValue (id))
+                return *refs;
+        throw std::runtime_error ("no record");
+    }
+};
+
+TEST_P (ProcessorPublishedValues, WithoutModulationShowTheKnobValue)
+{
+    setParameter (*processor, GetParam().id, GetParam().value);
+    processSilence (*processor, 12);
+
+    EXPECT_NEAR (refsFor (GetParam().id).modulatedValue.load(), GetParam().value, 1.0e-3) << GetParam().id;
+}
+
+INSTANTIATE_TEST_SUITE_P (Records, ProcessorPublishedValues,
+                          testing::Values (PublishedCase { "gain", -6.5f }, PublishedCase { "mix", 40 },
+                                           PublishedCase { "quality", 70 }, PublishedCase { "mSize", 150 },
+                                           PublishedCase { "mAttack", 30 }, PublishedCase { "mDecay", 20 },
+                                           PublishedCase { "mMix", 80 }, PublishedCase { "sSize", 60 },
+                                           PublishedCase { "sAttack", 10 }, PublishedCase { "sDecay", 90 },
+                                           PublishedCase { "sMix", 25 }),
+                          [] (const auto& test) { return std::string (test.param.id); });
+
+TEST_F (ProcessorBlock, PublishedValuesStayWithinTheParameterBounds)
+{
+    // Full upward push from two slots on a value already near the top.
+    setParameters (
+        { { "gain", 20 }, { "gainMS1", 2 }, { "gainMA1", 100 }, { "gainMS2", 2 }, { "gainMA2", 100 } });
+    processSilence (*processor, 12);
+
+    EXPECT_LE (processor->gainRefs.modulatedValue.load(), 24.0f);
+    EXPECT_GE (processor->gainRefs.modulatedValue.load(), 20.0f);
+}
+
+struct SlotCase
+{
+    const char* name;
+    float source;
+    float amount;
+    bool active;
+};
+
+class ProcessorSlotRouting : public ProcessorBlock, public testing::WithParamInterface<SlotCase>
+{
+};
+
+TEST_P (ProcessorSlotRouting, ASlotIsActiveExactlyWhenItHasASource)
+{
+    setParameters ({ { "mMixMS2", GetParam().source }, { "mMixMA2", GetParam().amount } });
+    processSilence (*processor, 1);
+
+    auto& parameter = processor->micIR.mix;
+    EXPECT_EQ ((bool) parameter.slotActive[1], GetParam().active);
+    EXPECT_EQ (parameter.sources[1] != nullptr, GetParam().active);
+
+    const auto index = (int) GetParam().source;
+    const std::shared_ptr<DSPTools::ModulationSource<float>> expected[]
+        = { nullptr, processor->lfo, processor->stepSequencer, processor->envelope };
+    EXPECT_EQ (parameter.sources[1], expected[index]);
+}
+
+INSTANTIATE_TEST_SUITE_P (Slots, ProcessorSlotRouting,
+                          testing::Values (SlotCase { "OffWithAmount", 0, 80, false },
+                                           SlotCase { "LfoWithoutAmount", 1, 0, true },
+                                           SlotCase { "Sequencer", 2, -50, true },
+                                           SlotCase { "Envelope", 3, 100, true }),
+                          [] (const auto& test) { return std::string (test.param.name); });
+
+// The limiter sits after the speaker stage, whose convolved signal is 12 dB up: near the
+// loudspeaker's resonance a loud sine comes out beyond full scale without it.
+TEST_F (ProcessorBlock, LimiterKeepsTheSpeakerStageWithinFullScale)
+{
+    setParameters ({ { "mMix", 0 }, { "sMix", 100 }, { "gain", 0 }, { "mix", 100 }, { "limit", 0 } });
+    ASSERT_TRUE (waitForImpulseResponses (*processor));
+
+    auto loudest = std::make_pair (0.0f, 0.0);
+    for (double frequency = 200.0; frequency < 5000.0; frequency *= 1.05)
+        loudest = std::max (
+            loudest,
+            std::make_pair (processSine (12, 0.9f, frequency).getMagnitude (0, blockSize), frequency));
+    ASSERT_GT (loudest.first, 1.2f);
+
+    setParameter (*processor, "limit", 1.0f);
+    const auto output = processSine (40, 0.9f, loudest.second);
+    EXPECT_LE (output.getMagnitude (0, blockSize), 1.0f + 1.0e-3f);
+    EXPECT_GT (output.getMagnitude (0, blockSize), 0.5f);
+}
+
+TEST_F (ProcessorBlock, NoMixGivesBackTheUntouchedInput)
+{
+    setParameters ({ { "mix", 0 }, { "quality", 0 }, { "gain", 12 } });
+    processSine (20);
+
+    juce::AudioBuffer<float> input (2, blockSize);
+    fillSine (input, 0.5f, 440.0, sampleRate, position);
+    const auto output = processSine (1);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_FLOAT_EQ (output.getSample (channel, i), input.getSample (channel, i)) << i;
+}
+
+TEST_F (ProcessorBlock, BottomGainIsSilentAndMixAddsTheDrySignal)
+{
+    setParameters ({ { "gain", -80 }, { "mix", 100 } });
+    auto output = processSine (20);
+    EXPECT_EQ (output.getMagnitude (0, blockSize), 0.0f);
+
+    // Three quarters of the chain's (silent) output, one quarter of the input.
+    setParameter (*processor, "mix", 75.0f);
+    processSine (20);
+    juce::AudioBuffer<float> input (2, blockSize);
+    fillSine (input, 0.5f, 440.0, sampleRate, position);
+    output = processSine (1);
+
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_NEAR (output.getSample (1, i), 0.25f * input.getSample (1, i), 1.0e-6) << i;
+}
+
+TEST_F (ProcessorBlock, SilenceStaysSilentAtTheLowestQuality)
+{
+    setParameters ({ { "quality", 0 }, { "mix", 100 } });
+    processSilence (*processor, 20);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+
+    EXPECT_EQ (buffer.getMagnitude (0, blockSize), 0.0f);
+}
+
+TEST_F (ProcessorBlock, EmptyBlockKeepsThePublishedValues)
+{
+    setParameter (*processor, "gain", -12.0f);
+    processSilence (*processor, 12);
+    const auto published = processor->gainRefs.modulatedValue.load();
+
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    processor->processBlock (empty, midi);
+
+    EXPECT_EQ (processor->gainRefs.modulatedValue.load(), published);
+    EXPECT_EQ (processor->lastBlockSize, 0);
+}
+
+TEST_F (ProcessorBlock, PublishesTheSequencerStepAndSmoothing)
+{
+    setParameters ({ { "syncS", 0 }, { "rateS", 20 }, { "numSteps", 4 }, { "smooth", 37 } });
+
+    std::set<int> stepsSeen;
+    for (int block = 0; block < 40; ++block)
+    {
+        processSilence (*processor, 1);
+        stepsSeen.insert (processor->currentStep.load());
+        EXPECT_EQ (processor->currentStep.load(), processor->stepSequencer->currentStep);
+    }
+
+    EXPECT_EQ (stepsSeen, (std::set<int> { 0, 1, 2, 3 }));
+    EXPECT_EQ (processor->stepSmooth.load(), 37.0f);
+}
+
+TEST_F (ProcessorBlock, SequencerTakesTheFirstStepsAndTheirSwing)
+{
+    setParameters (
+        { { "numSteps", 3 }, { "swing", 100 }, { "step1", 0.25f }, { "step2", 0.5f }, { "step3", 0.75f } });
+    processSilence (*processor, 1);
+
+    auto& sequencer = *processor->stepSequencer;
+    ASSERT_EQ (sequencer.steps.size(), 3u);
+    EXPECT_NEAR (sequencer.steps[0], 0.25f, 1.0e-6);
+    EXPECT_NEAR (sequencer.steps[2], 0.75f, 1.0e-6);
+    EXPECT_NEAR (sequencer.stepWidth, 1.0f / 3.0f, 1.0e-7);
+    EXPECT_NEAR (sequencer.longStep, 0.5f, 1.0e-6);
+    EXPECT_NEAR (sequencer.shortStep, 1.0f / 6.0f, 1.0e-6);
+}
+
+struct SmoothCase
+{
+    float smooth;
+    float cutoff;
+};
+
+class ProcessorSequencerSmoothing : public ProcessorBlock, public testing::WithParamInterface<SmoothCase>
+{
+};
+
+TEST_P (ProcessorSequencerSmoothing, ActsNearlyAsASwitch)
+{
+    setParameter (*processor, "smooth", GetParam().smooth);
+    processSilence (*processor, 1);
+
+    EXPECT_NEAR (processor->stepSequencer->smoother.getCutoffFrequency(), GetParam().cutoff, 1.0e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P (Smooth, ProcessorSequencerSmoothing,
+                          testing::Values (SmoothCase { 0, 22000 }, SmoothCase { 1, 10.348f },
+                                           SmoothCase { 5, 6.809f }, SmoothCase { 10, 5.286f },
+                                           SmoothCase { 50, 1.745f }, SmoothCase { 100, 0.22f }));
+
+TEST_F (ProcessorBlock, EnvelopeFollowsTheInputLevel)
+{
+    setParameters ({ { "attack", 0 }, { "release", 0 }, { "filter", 0 } });
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    buffer.setSample (0, 10, 0.3f);
+    buffer.setSample (1, 10, -0.6f);
+    buffer.setSample (1, 20, 2.0f);
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+
+    // Attack and release 0: the follower is the level itself, the louder channel, limited to 1.
+    const auto& envelope = processor->envelope->modulationBuffer;
+    EXPECT_FLOAT_EQ (envelope[10], 0.6f);
+    EXPECT_FLOAT_EQ (envelope[20], 1.0f);
+    EXPECT_FLOAT_EQ (envelope[30], 0.0f);
+}
+
+struct DetectorCase
+{
+    const char* name;
+    float filter;
+    float cutoff;
+    double frequency;
+    float lowestPeak;
+    float highestPeak;
+};
+
+class ProcessorEnvelopeDetector : public ProcessorBlock, public testing::WithParamInterface<DetectorCase>
+{
+};
+
+TEST_P (ProcessorEnvelopeDetector, FollowsTheFilteredInput)
+{
+    const auto& c = GetParam();
+    setParameters ({ { "attack", 0 }, { "release", 0 }, { "filter", c.filter }, { "cutoff", c.cutoff } });
+    processSine (20, 0.8f, c.frequency); // past the cutoff's glide from 22 kHz
+
+    processSine (1, 0.8f, c.frequency);
+    const auto& envelope = processor->envelope->modulationBuffer;
+    const auto peak = *std::max_element (envelope.begin(), envelope.end());
+
+    EXPECT_GE (peak, c.lowestPeak);
+    EXPECT_LE (peak, c.highestPeak);
+}
+
+INSTANTIATE_TEST_SUITE_P (Filters, ProcessorEnvelopeDetector,
+                          testing::Values (DetectorCase { "Off", 0, 100, 2000, 0.79f, 0.8f },
+                                           DetectorCase { "LowPassBelow", 1, 100, 2000, 0.0f, 0.05f },
+                                           DetectorCase { "LowPassAbove", 1, 10000, 2000, 0.7f, 0.9f },
+                                           DetectorCase { "HighPassAbove", 2, 10000, 200, 0.0f, 0.05f },
+                                           DetectorCase { "HighPassBelow", 2, 50, 2000, 0.7f, 0.9f }),
+                          [] (const auto& test) { return std::string (test.param.name); });
+
+TEST_F (ProcessorBlock, EnvelopeDetectorCutoffStaysBelowNyquist)
+{
+    processor->setPlayConfigDetails (2, 2, 32000.0, blockSize);
+    processor->prepareToPlay (32000.0, blockSize);
+    setParameters ({ { "filter", 1 }, { "cutoff", 22000 } });
+    processSilence (*processor, 20);
+
+    EXPECT_EQ (processor->envelope->detectorFilter.getType(), juce::dsp::StateVariableTPTFilterType::lowpass);
+    EXPECT_FLOAT_EQ (processor->envelope->detectorFilter.getCutoffFrequency(), 15999.0f);
+}
+
+TEST_F (ProcessorBlock, OfflineRenderingPrintsPerBlockAndKeepsRealTime)
+{
+    constexpr int numBlocks = 5;
+    constexpr int longBlock = 4800; // 100 ms
+    processor->setNonRealtime (true);
+    processor->setPlayConfigDetails (2, 2, sampleRate, longBlock);
+    processor->prepareToPlay (sampleRate, longBlock);
+
+    testing::internal::CaptureStdout();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    processSilence (*processor, numBlocks, longBlock);
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+    const auto printed = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ (printed, juce::String::repeatedString ("OFFLINE!\n", numBlocks).toStdString());
+    EXPECT_GE (elapsedMs, numBlocks * 100.0 - 1.0);
+}
+
+TEST_F (ProcessorBlock, RealtimeRenderingPrintsNothing)
+{
+    testing::internal::CaptureStdout();
+    processSilence (*processor, 5);
+    EXPECT_EQ (testing::internal::GetCapturedStdout(), "");
+}
+
+// Below 44 kHz the unsmoothed corner lands on the Nyquist frequency itself.
+TEST (ProcessorLowSampleRate, UnsmoothedSequencerStaysFiniteAtNyquist)
+{
+    for (double rate : { 22050.0, 32000.0, 44000.0 })
+    {
+        auto processor = makePreparedProcessor (rate, 256);
+        setParameter (*processor, "smooth", 0.0f);
+        setParameter (*processor, "syncS", 0.0f);
+        setParameter (*processor, "rateS", 20.0f);
+        processSilence (*processor, 50, 256);
+
+        for (auto value : processor->stepSequencer->modulationBuffer)
+        {
+            ASSERT_TRUE (std::isfinite (value)) << rate;
+            ASSERT_GE (value, -0.01f) << rate;
+            ASSERT_LE (value, 1.01f) << rate;
+        }
+    }
+}
+} // namespace

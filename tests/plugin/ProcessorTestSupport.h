@@ -1,0 +1,96 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <JuceHeader.h>
+
+#include <cmath>
+#include <memory>
+
+// Shared by the processor's tests; a namespace of their own keeps them apart from other test files.
+namespace ProcessorTest
+{
+// A host transport that the tests set by hand.
+struct TestPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> position;
+
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+
+    void set (juce::Optional<double> bpm, juce::int64 timeInSamples, bool playing)
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeInSamples (timeInSamples);
+        info.setIsPlaying (playing);
+        position = info;
+    }
+};
+
+inline void setParameter (FenwoldanAudioProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    jassert (parameter != nullptr);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+inline float rawValue (FenwoldanAudioProcessor& processor, const juce::String& id)
+{
+    return processor.apvts.getRawParameterValue (id)->load();
+}
+
+// The convolution engines take their responses over on the audio thread once their loader
+// threads have built them; until then the wet paths carry no response.
+inline bool waitForImpulseResponses (FenwoldanAudioProcessor& processor, int blockSize = 512)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (processor.micIR.convolution->getCurrentIRSize() == 0
+           || processor.speakerIR.convolution->getCurrentIRSize() == 0)
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        juce::Thread::sleep (2);
+    }
+
+    return true;
+}
+
+inline std::unique_ptr<FenwoldanAudioProcessor> makePreparedProcessor (double sampleRate = 48000.0,
+                                                                       int blockSize = 512)
+{
+    auto processor = std::make_unique<FenwoldanAudioProcessor>();
+    processor->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+inline void fillSine (juce::AudioBuffer<float>& buffer, float amplitude, double frequency, double sampleRate,
+                      juce::int64 startSample = 0)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (channel, i,
+                              amplitude
+                                  * (float) std::sin (juce::MathConstants<double>::twoPi * frequency
+                                                      * (double) (startSample + i) / sampleRate));
+}
+
+// Runs blocks of silence; returns nothing but lets smoothers settle.
+inline void processSilence (FenwoldanAudioProcessor& processor, int numBlocks, int blockSize = 512)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    }
+}
+} // namespace ProcessorTest
