@@ -315,8 +315,18 @@ void DorvinPresets::savePreset (juce::Component& parent)
                    [this] (const juce::File& file)
                    {
                        if (file != juce::File())
-                           saveToFile (file);
+                           saveToFile (withPresetExtension (file));
                    });
+}
+
+// Not every platform's chooser appends the filter's extension, and a file without it would
+// never be listed again.
+juce::File DorvinPresets::withPresetExtension (const juce::File& file) const
+{
+    if (file.getFileName().endsWithIgnoreCase (presetExtension))
+        return file;
+
+    return file.getSiblingFile (file.getFileName() + presetExtension);
 }
 
 void DorvinPresets::saveToFile (const juce::File& file)

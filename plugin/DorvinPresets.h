@@ -66,6 +66,7 @@ private:
     void loadFactoryPreset (const juce::String& name);
     void replaceTreeWith (std::unique_ptr<juce::XmlElement> xml);
     void saveToFile (const juce::File& file);
+    juce::File withPresetExtension (const juce::File& file) const;
     int nextUserMenuId() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DorvinPresets)

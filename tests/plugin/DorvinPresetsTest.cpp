@@ -284,6 +284,19 @@ TEST_F (DorvinPresetsTest, SaveWritesWhereTheUserChoseAndMakesMissingFolders)
     EXPECT_EQ (entries (*subMenu (*subMenu (rootMenu(), "User"), "New Folder")), juce::StringArray ("Deep"));
 }
 
+TEST_F (DorvinPresetsTest, SaveWithoutTheExtensionAddsItSoThePresetIsListed)
+{
+    attachBox();
+    set ("mix", 37.0f);
+
+    saveAs (userFolder().getChildFile ("Typed.Name"));
+
+    EXPECT_TRUE (userFile ("Typed.Name").existsAsFile());
+    EXPECT_FALSE (userFolder().getChildFile ("Typed.Name").existsAsFile());
+    EXPECT_EQ (currentName(), "Typed.Name");
+    EXPECT_EQ (entries (*subMenu (rootMenu(), "User")), juce::StringArray ("Typed.Name"));
+}
+
 //==============================================================================
 struct DeleteAnswer
 {
