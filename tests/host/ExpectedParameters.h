@@ -58,13 +58,17 @@ inline std::vector<ExpectedParameter> expectedParameters()
     using P = ExpectedParameter;
     std::vector<P> parameters;
 
-    const auto floating = [&] (const char* id, const juce::String& name, float start, float end, float interval,
-                               float skew = 1.0f)
-    { parameters.push_back ({ id, name, P::floating, start, end, interval, skew, 0 }); };
-    const auto choice = [&] (const juce::String& id, const juce::String& name, int numChoices)
-    { parameters.push_back ({ id, name, P::choice, 0.0f, (float) (numChoices - 1), 1.0f, 1.0f, numChoices }); };
-    const auto toggle = [&] (const char* id, const char* name)
-    { parameters.push_back ({ id, name, P::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 2 }); };
+    const auto floating = [&] (const char* id, const juce::String& name, float start, float end,
+                               float interval, float skew = 1.0f) {
+        parameters.push_back ({ id, name, P::floating, start, end, interval, skew, 0 });
+    };
+    const auto choice = [&] (const juce::String& id, const juce::String& name, int numChoices) {
+        parameters.push_back (
+            { id, name, P::choice, 0.0f, (float) (numChoices - 1), 1.0f, 1.0f, numChoices });
+    };
+    const auto toggle = [&] (const char* id, const char* name) {
+        parameters.push_back ({ id, name, P::toggle, 0.0f, 1.0f, 1.0f, 1.0f, 2 });
+    };
 
     struct Modulatable
     {
@@ -74,11 +78,11 @@ inline std::vector<ExpectedParameter> expectedParameters()
     };
 
     const Modulatable modulatables[] = {
-        { "quality", "Quality", 0, 100, 1 },       { "mSize", "Mic Size", 50, 200, 1 },
-        { "mAttack", "Mic Attack", 0, 100, 1 },    { "mDecay", "Mic Decay", 0, 100, 1 },
-        { "mMix", "Mic Mix", 0, 100, 1 },          { "sSize", "Speaker Size", 50, 200, 1 },
+        { "quality", "Quality", 0, 100, 1 },        { "mSize", "Mic Size", 50, 200, 1 },
+        { "mAttack", "Mic Attack", 0, 100, 1 },     { "mDecay", "Mic Decay", 0, 100, 1 },
+        { "mMix", "Mic Mix", 0, 100, 1 },           { "sSize", "Speaker Size", 50, 200, 1 },
         { "sAttack", "Speaker Attack", 0, 100, 1 }, { "sDecay", "Speaker Decay", 0, 100, 1 },
-        { "sMix", "Speaker Mix", 0, 100, 1 },      { "mix", "Mix", 0, 100, 1 },
+        { "sMix", "Speaker Mix", 0, 100, 1 },       { "mix", "Mix", 0, 100, 1 },
         { "gain", "Gain", -80, 24, 0.1f },
     };
 
@@ -89,7 +93,8 @@ inline std::vector<ExpectedParameter> expectedParameters()
         for (const juce::String slot : { "1", "2" })
         {
             const juce::String id (m.id), name (m.name);
-            parameters.push_back ({ id + "MA" + slot, name + " Mod " + slot, P::floating, -100, 100, 0.1f, 1, 0 });
+            parameters.push_back (
+                { id + "MA" + slot, name + " Mod " + slot, P::floating, -100, 100, 0.1f, 1, 0 });
             choice (id + "MS" + slot, name + " Mod Type " + slot, 4);
         }
     }
@@ -99,8 +104,8 @@ inline std::vector<ExpectedParameter> expectedParameters()
     floating ("smooth", "Smooth", 0, 100, 1);
 
     for (int k = 1; k <= 64; ++k)
-        parameters.push_back ({ "step" + juce::String (k), "Step Sequencer Step " + juce::String (k), P::floating, 0,
-                                1, 0.001f, 1, 0 });
+        parameters.push_back ({ "step" + juce::String (k), "Step Sequencer Step " + juce::String (k),
+                                P::floating, 0, 1, 0.001f, 1, 0 });
 
     choice ("rateSyncS", "Step Sequencer Rate Sync", 21);
     floating ("rateS", "Step Sequencer Rate", 0.01f, 20, 0.01f);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 namespace
 {
@@ -85,13 +86,16 @@ TEST_P (HostedBusLayout, IsAcceptedOnlyAsStereoInAndOut)
 
 INSTANTIATE_TEST_SUITE_P (
     Layouts, HostedBusLayout,
-    ::testing::Values (
-        LayoutCase { "stereo in, stereo out", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true },
-        LayoutCase { "mono in, mono out", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), false },
-        LayoutCase { "mono in, stereo out", juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), false },
-        LayoutCase { "stereo in, mono out", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), false },
-        LayoutCase { "5.1 in and out", juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(),
-                     false }));
+    ::testing::Values (LayoutCase { "stereo in, stereo out", juce::AudioChannelSet::stereo(),
+                                    juce::AudioChannelSet::stereo(), true },
+                       LayoutCase { "mono in, mono out", juce::AudioChannelSet::mono(),
+                                    juce::AudioChannelSet::mono(), false },
+                       LayoutCase { "mono in, stereo out", juce::AudioChannelSet::mono(),
+                                    juce::AudioChannelSet::stereo(), false },
+                       LayoutCase { "stereo in, mono out", juce::AudioChannelSet::stereo(),
+                                    juce::AudioChannelSet::mono(), false },
+                       LayoutCase { "5.1 in and out", juce::AudioChannelSet::create5point1(),
+                                    juce::AudioChannelSet::create5point1(), false }));
 
 // VST3 lets a host switch a bus off whatever the plug-in's layout rules say, so a disabled input
 // cannot be refused here (the processor itself refuses that layout). The plug-in then gets
@@ -100,8 +104,8 @@ TEST (HostedBusLayout, InputSwitchedOffByTheHostGivesSilence)
 {
     auto plugin = HostedPlugin::create (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (plugin->setBusesLayout (layoutOf (
-        { "no input", juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo(), true })));
+    ASSERT_TRUE (plugin->setBusesLayout (
+        layoutOf ({ "no input", juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo(), true })));
     ASSERT_EQ (plugin->getTotalNumInputChannels(), 0);
     plugin->prepareToPlay (sampleRate, blockSize);
 
@@ -149,10 +153,15 @@ protected:
 };
 
 // "Init" runs the whole chain with both impulse-response stages half wet. The responses load on
-// background threads, so the first second is allowed for them to arrive.
+// background threads, so the first second is played at about the pace of real time.
 TEST_F (HostedAudio, SineThroughTheChainAfterInitIsBoundedAndAudible)
 {
-    playAndMeasure (*plugin, position, 94);
+    for (int block = 0; block < 94; ++block)
+    {
+        playAndMeasure (*plugin, position, 1);
+        juce::Thread::sleep (10);
+    }
+
     const auto levels = playAndMeasure (*plugin, position, 94);
     const auto numSamples = 2.0 * 94 * blockSize;
     const auto outputRms = std::sqrt (levels.squaredOutput / numSamples);

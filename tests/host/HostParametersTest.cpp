@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST (HostedBundle, LoadsWithItsIdentity)
 {
     auto plugin = HostedPlugin::create();
@@ -50,11 +52,16 @@ TEST (HostedParameters, StartAtTheirDefaults)
     };
 
     // One of each kind: ranged, skewed, choice, switch, a step, a slot, the wrapper's own.
-    const Default defaults[] = { { "Quality", 100 },          { "Gain", 0 },
-                                 { "Release", 250 },          { "Env Cutoff", 12000 },
-                                 { "LFO Rate Sync", 15 },     { "Step Sequencer Rate Sync", 10 },
-                                 { "Limit", 1 },              { "Step Sequencer Step 5", 0.5f },
-                                 { "Mic Size Mod Type 2", 0 }, { "Step Sequencer Steps", 16 } };
+    const Default defaults[] = { { "Quality", 100 },
+                                 { "Gain", 0 },
+                                 { "Release", 250 },
+                                 { "Env Cutoff", 12000 },
+                                 { "LFO Rate Sync", 15 },
+                                 { "Step Sequencer Rate Sync", 10 },
+                                 { "Limit", 1 },
+                                 { "Step Sequencer Step 5", 0.5f },
+                                 { "Mic Size Mod Type 2", 0 },
+                                 { "Step Sequencer Steps", 16 } };
 
     const auto layout = expectedParameters();
     for (const auto& entry : defaults)

@@ -50,7 +50,8 @@ std::map<juce::String, double> pluginValues (juce::AudioPluginInstance& plugin)
 }
 
 // Ids of the parameters whose values in the plug-in differ from the preset's.
-juce::StringArray differences (juce::AudioPluginInstance& plugin, const std::map<juce::String, double>& preset)
+juce::StringArray differences (juce::AudioPluginInstance& plugin,
+                               const std::map<juce::String, double>& preset)
 {
     const auto values = pluginValues (plugin);
     juce::StringArray ids;
@@ -111,7 +112,8 @@ TEST_P (HostedProgramChange, LoadsThatPresetIntoEveryParameter)
     position = playSine (*plugin, position, 8);
     pumpMessagesFor (50);
     EXPECT_EQ (currentPresetName (*plugin), name);
-    EXPECT_TRUE (differences (*plugin, preset).isEmpty()) << differences (*plugin, preset).joinIntoString (", ");
+    EXPECT_TRUE (differences (*plugin, preset).isEmpty())
+        << differences (*plugin, preset).joinIntoString (", ");
     plugin->releaseResources();
 }
 
@@ -125,7 +127,7 @@ TEST (HostedPrograms, ChangingBackToInitRestoresIt)
     const auto init = presetFileValues ("Init");
 
     plugin->setCurrentProgram (5);
-    ASSERT_TRUE (processUntil (*plugin, [&] { return ! differences (*plugin, init).isEmpty(); }));
+    ASSERT_TRUE (processUntil (*plugin, [&] { return !differences (*plugin, init).isEmpty(); }));
 
     plugin->setCurrentProgram (0);
     EXPECT_TRUE (processUntil (*plugin, [&] { return differences (*plugin, init).isEmpty(); }))

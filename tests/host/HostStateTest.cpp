@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <stdexcept>
 
 namespace
 {
@@ -76,7 +78,8 @@ juce::StringArray mismatches (juce::AudioPluginInstance& plugin, const std::vect
     {
         auto* element = xml != nullptr ? xml->getChildByAttribute ("id", value.parameter.id) : nullptr;
         if (element == nullptr
-            || std::abs (element->getDoubleAttribute ("value") - value.plain) > value.parameter.interval * 0.01)
+            || std::abs (element->getDoubleAttribute ("value") - value.plain)
+                   > value.parameter.interval * 0.01)
             ids.add (value.parameter.id);
     }
 
@@ -127,7 +130,8 @@ TEST (HostedState, RestoresEverythingIntoAFreshInstance)
     // The preparation loads no "Init" over the restored session, and the restore itself leaves
     // no edited marker of its own.
     EXPECT_EQ (HostedState::of (*restored)->pluginXmlText(), before->pluginXmlText());
-    EXPECT_TRUE (mismatches (*restored, values).isEmpty()) << mismatches (*restored, values).joinIntoString (", ");
+    EXPECT_TRUE (mismatches (*restored, values).isEmpty())
+        << mismatches (*restored, values).joinIntoString (", ");
 
     for (const auto& value : values)
         EXPECT_NEAR (hostedParameter (*restored, value.parameter.name).getValue(), value.normalised, 1.0e-4f)
@@ -199,33 +203,34 @@ TEST_P (HostedDamagedState, ChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P (
     Damages, HostedDamagedState,
-    ::testing::Values (
-        Damage { "nothing but the framework's own data", [] (const juce::MemoryBlock&) { return juce::MemoryBlock(); } },
-        Damage { "only the eight header bytes",
-                 [] (const juce::MemoryBlock& blob) { return juce::MemoryBlock (blob.getData(), 8); } },
-        Damage { "another magic number",
-                 [] (const juce::MemoryBlock& blob)
-                 {
-                     auto damaged = blob;
-                     damaged[0] = (char) (damaged[0] ^ 0x5a);
-                     return damaged;
-                 } },
-        Damage { "a length field of zero",
-                 [] (const juce::MemoryBlock& blob)
-                 {
-                     auto damaged = blob;
-                     std::memset (static_cast<char*> (damaged.getData()) + 4, 0, 4);
-                     return damaged;
-                 } },
-        Damage { "text that is no XML",
-                 [] (const juce::MemoryBlock& blob)
-                 {
-                     juce::MemoryBlock damaged (blob.getData(), 4);
-                     const juce::String text ("Pemberlock quality=7");
-                     const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
-                     damaged.append (&length, 4);
-                     damaged.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-                     return damaged;
-                 } },
-        Damage { "XML cut off half-way",
-                 [] (const juce::MemoryBlock& blob) { return juce::MemoryBlock (blob.getData(), blob.getSize() / 2); } }));
+    ::testing::Values (Damage { "nothing but the framework's own data",
+                                [] (const juce::MemoryBlock&) { return juce::MemoryBlock(); } },
+                       Damage { "only the eight header bytes", [] (const juce::MemoryBlock& blob)
+                                { return juce::MemoryBlock (blob.getData(), 8); } },
+                       Damage { "another magic number",
+                                [] (const juce::MemoryBlock& blob)
+                                {
+                                    auto damaged = blob;
+                                    damaged[0] = (char) (damaged[0] ^ 0x5a);
+                                    return damaged;
+                                } },
+                       Damage { "a length field of zero",
+                                [] (const juce::MemoryBlock& blob)
+                                {
+                                    auto damaged = blob;
+                                    std::memset (static_cast<char*> (damaged.getData()) + 4, 0, 4);
+                                    return damaged;
+                                } },
+                       Damage { "text that is no XML",
+                                [] (const juce::MemoryBlock& blob)
+                                {
+                                    juce::MemoryBlock damaged (blob.getData(), 4);
+                                    const juce::String text ("Pemberlock quality=7");
+                                    const auto length = juce::ByteOrder::swapIfBigEndian (
+                                        (juce::uint32) text.getNumBytesAsUTF8());
+                                    damaged.append (&length, 4);
+                                    damaged.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+                                    return damaged;
+                                } },
+                       Damage { "XML cut off half-way", [] (const juce::MemoryBlock& blob)
+                                { return juce::MemoryBlock (blob.getData(), blob.getSize() / 2); } }));

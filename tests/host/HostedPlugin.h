@@ -9,7 +9,8 @@
 // The built bundle as a host sees it: found by its path, created through the VST3 format.
 struct HostedPlugin
 {
-    static std::unique_ptr<juce::AudioPluginInstance> create (double sampleRate = 48000.0, int blockSize = 512)
+    static std::unique_ptr<juce::AudioPluginInstance> create (double sampleRate = 48000.0,
+                                                              int blockSize = 512)
     {
         juce::AudioPluginFormatManager formats;
         formats.addFormat (new juce::VST3PluginFormat());
@@ -56,7 +57,7 @@ inline bool pumpMessagesUntil (const std::function<bool()>& condition, int timeo
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
-    while (! condition())
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;

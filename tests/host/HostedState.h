@@ -58,7 +58,8 @@ struct HostedState
     {
         juce::MemoryBlock newComponent (pluginBlob);
         const auto size = pluginBlobSize();
-        newComponent.append (static_cast<const char*> (component.getData()) + size, component.getSize() - size);
+        newComponent.append (static_cast<const char*> (component.getData()) + size,
+                             component.getSize() - size);
 
         HostedState result;
         result.host = std::make_unique<juce::XmlElement> (*host);

@@ -1,0 +1,222 @@
+#include "HostedPlugin.h"
+#include "HostedState.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// The bundle's view in a top-level window, as a DAW embeds it.
+class EditorWindow
+{
+public:
+    explicit EditorWindow (juce::AudioPluginInstance& plugin)
+        : editor (plugin.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+
+        window = std::make_unique<juce::DocumentWindow> ("Host", juce::Colours::black, 0, true);
+        window->setUsingNativeTitleBar (false);
+        window->setContentNonOwned (editor.get(), true);
+        window->setVisible (true);
+    }
+
+    ~EditorWindow()
+    {
+        if (window != nullptr)
+            window->clearContentComponent();
+        window.reset();
+        editor.reset();
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::DocumentWindow> window;
+};
+
+// A host's audio thread: a sine through the plug-in block after block, as fast as it goes,
+// until it is stopped. It counts blocks and remembers any sample out of bounds.
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioProcessor& p)
+        : plugin (p)
+        , thread ([this] { run(); })
+    {
+    }
+
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    bool waitForBlocks (int count, int timeoutMs = 10000) const
+    {
+        const auto target = blocks.load() + count;
+        return pumpMessagesUntil ([&] { return blocks.load() >= target; }, timeoutMs);
+    }
+
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> outOfBounds { false };
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        juce::int64 position = 0;
+
+        while (running)
+        {
+            fillSine (buffer, position, sampleRate);
+            plugin.processBlock (buffer, midi);
+            position += blockSize;
+
+            const auto range = buffer.findMinMax (0, 0, blockSize);
+            if (!std::isfinite (range.getStart()) || !std::isfinite (range.getEnd())
+                || buffer.getMagnitude (0, blockSize) > 1.0f)
+                outOfBounds = true;
+
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    juce::AudioProcessor& plugin;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+std::unique_ptr<juce::AudioPluginInstance> preparedPlugin()
+{
+    auto plugin = HostedPlugin::create (sampleRate, blockSize);
+    if (plugin != nullptr)
+        plugin->prepareToPlay (sampleRate, blockSize);
+    return plugin;
+}
+
+juce::String pluginStateText (juce::AudioPluginInstance& plugin)
+{
+    const auto state = HostedState::of (plugin);
+    return state ? state->pluginXmlText() : juce::String();
+}
+
+int stateWindowSize (juce::AudioPluginInstance& plugin)
+{
+    const auto state = HostedState::of (plugin);
+    const auto xml = state ? state->pluginXml() : nullptr;
+    return xml != nullptr ? xml->getIntAttribute ("WindowSize", -1) : -1;
+}
+} // namespace
+
+// Opening and closing the editor changes nothing the host stores: no parameter, no name, no width.
+TEST (HostedEditor, OpensAndClosesRepeatedlyWhileAudioRuns)
+{
+    auto plugin = preparedPlugin();
+    ASSERT_NE (plugin, nullptr);
+    AudioThread audio (*plugin);
+    ASSERT_TRUE (audio.waitForBlocks (20));
+    pumpMessagesFor (300);
+    const auto before = pluginStateText (*plugin);
+
+    for (int round = 0; round < 12; ++round)
+    {
+        {
+            EditorWindow window (*plugin);
+            ASSERT_NE (window.editor, nullptr);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return window.editor->getWidth() == 1000; }))
+                << window.editor->getWidth();
+            EXPECT_EQ (window.editor->getHeight(), 486);
+            ASSERT_TRUE (audio.waitForBlocks (3)) << "round " << round;
+        }
+
+        pumpMessagesFor (round % 3 == 0 ? 0 : 30);
+    }
+
+    ASSERT_TRUE (audio.waitForBlocks (10));
+    audio.stop();
+    EXPECT_FALSE (audio.outOfBounds.load());
+    EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+    EXPECT_EQ (pluginStateText (*plugin), before);
+    plugin->releaseResources();
+}
+
+TEST (HostedEditor, TwoInstancesShowTheirEditorsAtOnce)
+{
+    auto first = preparedPlugin();
+    auto second = preparedPlugin();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    AudioThread firstAudio (*first), secondAudio (*second);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        auto firstWindow = std::make_unique<EditorWindow> (*first);
+        auto secondWindow = std::make_unique<EditorWindow> (*second);
+        ASSERT_NE (firstWindow->editor, nullptr);
+        ASSERT_NE (secondWindow->editor, nullptr);
+        EXPECT_TRUE (pumpMessagesUntil (
+            [&]
+            { return firstWindow->editor->getWidth() == 1000 && secondWindow->editor->getWidth() == 1000; }));
+        ASSERT_TRUE (firstAudio.waitForBlocks (3));
+        ASSERT_TRUE (secondAudio.waitForBlocks (3));
+
+        // Closed in either order: the look-and-feel they share outlives the first to go.
+        if (round % 2 == 0)
+            firstWindow.reset();
+        else
+            secondWindow.reset();
+
+        pumpMessagesFor (100);
+    }
+
+    firstAudio.stop();
+    secondAudio.stop();
+    EXPECT_FALSE (firstAudio.outOfBounds.load());
+    EXPECT_FALSE (secondAudio.outOfBounds.load());
+    first->releaseResources();
+    second->releaseResources();
+}
+
+// The width comes back from the session, and a resize in the host is kept for the next one.
+TEST (HostedEditor, OpensAtTheRestoredWidthAndKeepsTheHostsResize)
+{
+    auto plugin = preparedPlugin();
+    ASSERT_NE (plugin, nullptr);
+    {
+        auto state = HostedState::of (*plugin);
+        ASSERT_TRUE (state.has_value());
+        auto xml = state->pluginXml();
+        xml->setAttribute ("WindowSize", 700);
+        state->withPluginXml (*xml).restoreInto (*plugin);
+    }
+
+    {
+        EditorWindow window (*plugin);
+        ASSERT_NE (window.editor, nullptr);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return window.editor->getWidth() == 700; }))
+            << window.editor->getWidth();
+        EXPECT_EQ (window.editor->getHeight(), 340);
+
+        window.editor->setSize (800, 389);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return stateWindowSize (*plugin) == 800; }))
+            << stateWindowSize (*plugin);
+    }
+
+    pumpMessagesFor (50);
+    EditorWindow reopened (*plugin);
+    ASSERT_NE (reopened.editor, nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return reopened.editor->getWidth() == 800; }))
+        << reopened.editor->getWidth();
+}
