@@ -29,7 +29,7 @@ juce::AudioBuffer<float> testSignal (int numSamples)
     return buffer;
 }
 
-// Until its loader thread has built a response, an engine has nothing to convolve with.
+// Until its loader thread has built a response, an engine runs on a one-sample unit impulse.
 template <typename Process, typename IsLoaded>
 void processUntilLoaded (Process&& process, IsLoaded&& isLoaded)
 {
@@ -41,9 +41,12 @@ void processUntilLoaded (Process&& process, IsLoaded&& isLoaded)
         juce::Thread::sleep (1);
     }
 
-    // Past the engines' crossfade from the empty response.
+    // Past the engines' crossfade, with time for a response handed over by the first blocks to land.
     for (int i = 0; i < 200; ++i)
+    {
         process();
+        juce::Thread::sleep (1);
+    }
 }
 
 juce::AudioBuffer<float> readResponse (const char* resourceName, double& responseRate)
@@ -86,7 +89,7 @@ void bareConvolutions (benchmark::State& state, int blockSize)
     };
 
     processUntilLoaded (process,
-                        [&] { return mic.getCurrentIRSize() > 0 && speaker.getCurrentIRSize() > 0; });
+                        [&] { return mic.getCurrentIRSize() > 1 && speaker.getCurrentIRSize() > 1; });
 
     for (auto _ : state)
     {
@@ -156,8 +159,8 @@ void processorBlock (benchmark::State& state, int blockSize, Scenario scenario)
     processUntilLoaded (process,
                         [&]
                         {
-                            return processor.micIR.convolution->getCurrentIRSize() > 0
-                                   && processor.speakerIR.convolution->getCurrentIRSize() > 0;
+                            return processor.micIR.convolution->getCurrentIRSize() > 1
+                                   && processor.speakerIR.convolution->getCurrentIRSize() > 1;
                         });
 
     for (auto _ : state)

@@ -356,12 +356,16 @@ const juce::String FenwoldanAudioProcessor::getName() const
     return "Glimberry Bastowhelm";
 }
 
-void FenwoldanAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+void FenwoldanAudioProcessor::prepareToPlay (double sampleRate, int announcedBlockSize)
 {
     if (firstLoad)
         loadPreset ("Init", false);
 
     firstLoad = false;
+
+    // A host that announces no block size still gets buffers; longer blocks run in chunks of this.
+    const auto samplesPerBlock = announcedBlockSize > 0 ? announcedBlockSize : fallbackBlockSize;
+    preparedBlockSize = samplesPerBlock;
 
     const auto numChannels = getTotalNumOutputChannels();
     const auto mainOut = (juce::uint32) getMainBusNumOutputChannels();
@@ -429,6 +433,27 @@ void FenwoldanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
 
+    // Some hosts hand over more samples than they announced: such a block runs as consecutive
+    // chunks that fit every prepared buffer, the transport read once for the whole block. An empty
+    // block still runs once, so that it publishes like any other.
+    int start = 0;
+
+    do
+    {
+        const auto length = std::min (preparedBlockSize, numSamples - start);
+        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        length);
+        processChunk (chunk);
+        start += length;
+    } while (start < numSamples);
+
+    if (isNonRealtime())
+        waitOutOfflineBlock (numSamples);
+}
+
+void FenwoldanAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
     bufferInfo.channelPointers.resize ((size_t) buffer.getNumChannels());
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
@@ -444,9 +469,6 @@ void FenwoldanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     renderStepSequencer (numSamples);
 
     runChain (buffer);
-
-    if (isNonRealtime())
-        waitOutOfflineBlock (numSamples);
 }
 
 void FenwoldanAudioProcessor::readTransport (int numSamples)
@@ -563,7 +585,8 @@ void FenwoldanAudioProcessor::renderStepSequencer (int numSamples)
                                     : (double) rateSValue->load();
 
     // Any smoothing above 0 puts the corner near 10 Hz or below; 0 leaves the steps untouched.
-    const auto top = std::min (22000.0, source.sampleRate * 0.5);
+    // Kept below half the sample rate, which the framework's filter requires (32 kHz, 44 kHz).
+    const auto top = std::min (22000.0, source.sampleRate * 0.5 - 1.0);
     const auto smooth = smoothValue->load();
     source.smoother.setCutoffFrequency (
         (float) (top - 0.99999 * top * (double) std::pow (smooth / 100.0f, 0.0001f)));
@@ -634,7 +657,8 @@ void FenwoldanAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
 
     processImpulseResponse (speakerIR, sSizeRefs, sAttackRefs, sDecayRefs, sMixRefs);
 
-    if (limitValue->load() != 0.0f)
+    // The framework's limiter asserts on an empty block; there is nothing to limit in one anyway.
+    if (limitValue->load() != 0.0f && buffer.getNumSamples() > 0)
     {
         juce::dsp::AudioBlock<float> block (buffer);
         limiter.process (juce::dsp::ProcessContextReplacing<float> (block));

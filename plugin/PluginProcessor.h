@@ -135,6 +135,7 @@ private:
     juce::PopupMenu createProgramsAndMenu();
     void identifyPresetManager (const juce::PopupMenu& factoryMenu);
 
+    void processChunk (juce::AudioBuffer<float>& buffer);
     void readTransport (int numSamples);
     void alignSyncedPhases();
     void renderEnvelope (int numSamples);
@@ -153,6 +154,10 @@ private:
 
     // Reused by every routing, so that the audio thread never allocates for it.
     std::vector<float> slotAmounts = std::vector<float> (2, 0.0f);
+
+    // The largest block every buffer holds: the last preparation's, or the fallback when it announced none.
+    static constexpr int fallbackBlockSize = 512;
+    int preparedBlockSize = fallbackBlockSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FenwoldanAudioProcessor)
 };

@@ -25,6 +25,9 @@ void SliderController::setParameter (juce::String name, juce::String suffix, juc
         addAndMakeVisible (label);
         label.setText (name, juce::dontSendNotification);
         label.setJustificationType (juce::Justification::centred);
+        // The whole box is the caption's: a label's fixed side margins do not scale with the editor,
+        // and at the smaller sizes they squeeze the longer captions or cut them short.
+        label.setBorderSize ({ 1, 0, 1, 0 });
     }
 
     attachment

@@ -207,25 +207,31 @@ INSTANTIATE_TEST_SUITE_P (
         return "Name" + std::to_string (info.index) + name.toStdString();
     });
 
+std::vector<SliderController*> modulatableKnobs (FenwoldanAudioProcessorEditor& ed)
+{
+    return { &ed.mSizeSlider,   &ed.mAttackSlider, &ed.mDecaySlider,  &ed.mMixSlider,
+             &ed.qualitySlider, &ed.sSizeSlider,   &ed.sAttackSlider, &ed.sDecaySlider,
+             &ed.sMixSlider,    &ed.mixSlider,     &ed.gainSlider };
+}
+
+std::vector<SliderController*> pageKnobs (FenwoldanAudioProcessorEditor& ed)
+{
+    return { &ed.shapeSlider,  &ed.rateSlider,      &ed.phaseSlider,    &ed.rateSyncSlider,
+             &ed.rateSSlider,  &ed.rateSyncSSlider, &ed.numStepsSlider, &ed.swingSlider,
+             &ed.smoothSlider, &ed.attackSlider,    &ed.releaseSlider,  &ed.cutoffSlider };
+}
+
 TEST_F (EditorFixture, OnlyTheModulatableKnobsPollTheProcessor)
 {
     auto& ed = openEditor();
-    SliderController* modulatable[]
-        = { &ed.mSizeSlider,   &ed.mAttackSlider, &ed.mDecaySlider,  &ed.mMixSlider,
-            &ed.qualitySlider, &ed.sSizeSlider,   &ed.sAttackSlider, &ed.sDecaySlider,
-            &ed.sMixSlider,    &ed.mixSlider,     &ed.gainSlider };
-    SliderController* pageKnobs[]
-        = { &ed.shapeSlider,  &ed.rateSlider,      &ed.phaseSlider,    &ed.rateSyncSlider,
-            &ed.rateSSlider,  &ed.rateSyncSSlider, &ed.numStepsSlider, &ed.swingSlider,
-            &ed.smoothSlider, &ed.attackSlider,    &ed.releaseSlider,  &ed.cutoffSlider };
 
-    for (auto* knob : modulatable)
+    for (auto* knob : modulatableKnobs (ed))
     {
         EXPECT_TRUE (knob->isTimerRunning()) << knob->label.getText();
         EXPECT_EQ (knob->modulators.size(), 2u) << knob->label.getText();
     }
 
-    for (auto* knob : pageKnobs)
+    for (auto* knob : pageKnobs (ed))
     {
         EXPECT_FALSE (knob->isTimerRunning()) << knob->label.getText();
         EXPECT_TRUE (knob->modulators.empty()) << knob->label.getText();
@@ -235,6 +241,36 @@ TEST_F (EditorFixture, OnlyTheModulatableKnobsPollTheProcessor)
     EXPECT_EQ (ed.gainSlider.modParam, &processor.gainRefs.modulatedValue);
     EXPECT_TRUE (pumpMessagesUntil ([&ed] { return !ed.isTimerRunning(); }, 1000)) << "the editor's one-shot";
 }
+
+class CaptionFit : public EditorFixture, public ::testing::WithParamInterface<int>
+{
+};
+
+// The label draws squeezed, down to 0.7 of its width, and then cut short with "..." whatever does
+// not fit its text area; every caption must fit whole at every window size.
+TEST_P (CaptionFit, EveryKnobCaptionFitsItsBoxUnsqueezed)
+{
+    processor.windowSize = GetParam();
+    auto& ed = openEditor();
+    ASSERT_EQ (ed.getWidth(), GetParam());
+    auto knobs = modulatableKnobs (ed);
+    const auto onPages = pageKnobs (ed);
+    knobs.insert (knobs.end(), onPages.begin(), onPages.end());
+
+    for (auto* knob : knobs)
+    {
+        const auto& label = knob->label;
+        const auto font = ed.lookAndFeel->getLabelFont (knob->label);
+        const auto textArea = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+
+        EXPECT_LE (font.getStringWidthFloat (label.getText()), (float) textArea.getWidth())
+            << label.getText() << " at width " << GetParam();
+        EXPECT_LE (font.getHeight(), (float) textArea.getHeight()) << label.getText();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Editor, CaptionFit, ::testing::Values (410, 720, 1000),
+                          [] (const auto& info) { return "Width" + std::to_string (info.param); });
 
 TEST_F (EditorFixture, OpenEditorsShareOneLookAndFeel)
 {

@@ -109,8 +109,10 @@ TEST_F (PresetBarTest, DeleteAsksOverTheEditorOnlyForAUserPreset)
     EXPECT_EQ (question->getParentComponent(), editor.get());
     EXPECT_EQ (question->getBounds(), editor->getLocalBounds());
 
+    // Cancelled: the question deletes itself once the modal manager has delivered the answer.
+    juce::Component::SafePointer<MessageWindow> window (question);
     question->exitModalState (0);
-    pumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }, 2000);
+    EXPECT_TRUE (pumpMessagesUntil ([&window] { return window == nullptr; }, 2000));
     EXPECT_TRUE (home.userPresetFolder().getChildFile ("Mine.GlimberryBastowhelmPreset").existsAsFile());
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 using namespace ProcessorTest;
 
@@ -244,16 +245,20 @@ TEST_F (ProcessorBlock, SilenceStaysSilentAtTheLowestQuality)
 
 TEST_F (ProcessorBlock, EmptyBlockKeepsThePublishedValues)
 {
-    setParameter (*processor, "gain", -12.0f);
+    setParameters ({ { "gain", -12.0f }, { "limit", 1.0f } });
     processSilence (*processor, 12);
     const auto published = processor->gainRefs.modulatedValue.load();
 
     juce::AudioBuffer<float> empty (2, 0);
     juce::MidiBuffer midi;
+    testing::internal::CaptureStderr();
     processor->processBlock (empty, midi);
+    const auto logged = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ (processor->gainRefs.modulatedValue.load(), published);
     EXPECT_EQ (processor->lastBlockSize, 0);
+    // Test builds log the framework's assertions: an empty block breaks none of its contracts.
+    EXPECT_EQ (logged.find ("Assertion"), std::string::npos) << logged;
 }
 
 TEST_F (ProcessorBlock, PublishesTheSequencerStepAndSmoothing)
@@ -410,7 +415,11 @@ TEST (ProcessorLowSampleRate, UnsmoothedSequencerStaysFiniteAtNyquist)
         setParameter (*processor, "smooth", 0.0f);
         setParameter (*processor, "syncS", 0.0f);
         setParameter (*processor, "rateS", 20.0f);
+        testing::internal::CaptureStderr();
         processSilence (*processor, 50, 256);
+        const auto logged = testing::internal::GetCapturedStderr();
+        // Test builds log the framework's assertions: the smoothing filter's cutoff stays legal.
+        EXPECT_EQ (logged.find ("Assertion"), std::string::npos) << rate;
 
         for (auto value : processor->stepSequencer->modulationBuffer)
         {
@@ -418,6 +427,211 @@ TEST (ProcessorLowSampleRate, UnsmoothedSequencerStaysFiniteAtNyquist)
             ASSERT_GE (value, -0.01f) << rate;
             ASSERT_LE (value, 1.01f) << rate;
         }
+    }
+}
+
+// Every source drives something that does not reshape a response, so that two instances fed the
+// same audio stay in step once their engines have loaded.
+void modulateWithoutReshaping (FenwoldanAudioProcessor& processor)
+{
+    for (auto [id, value] : { std::pair<const char*, float> { "quality", 40 },
+                              { "qualityMS1", 1 },
+                              { "qualityMA1", 50 },
+                              { "gainMS1", 3 },
+                              { "gainMA1", 30 },
+                              { "mixMS1", 2 },
+                              { "mixMA1", -40 },
+                              { "mix", 80 },
+                              { "sync", 0 },
+                              { "rate", 7 },
+                              { "syncS", 0 },
+                              { "rateS", 13 },
+                              { "smooth", 0 } })
+        setParameter (processor, id, value);
+}
+
+juce::AudioBuffer<float> noisySine (int numSamples)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    fillSine (buffer, 0.6f, 220.0, sampleRate);
+    juce::Random random (7);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.addSample (channel, i, 0.3f * (random.nextFloat() - 0.5f));
+
+    return buffer;
+}
+
+// Processes the whole of audio in place, in blocks of blockLength samples.
+void processInBlocks (FenwoldanAudioProcessor& processor, juce::AudioBuffer<float>& audio, int blockLength)
+{
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < audio.getNumSamples(); start += blockLength)
+    {
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start,
+                                        std::min (blockLength, audio.getNumSamples() - start));
+        processor.processBlock (block, midi);
+    }
+}
+
+struct LongBlockCase
+{
+    int prepared;
+    int hostBlock;
+};
+
+class ProcessorLongBlocks : public testing::TestWithParam<LongBlockCase>
+{
+};
+
+// A host block longer than the prepared size must sound as if the host had sent blocks of the
+// prepared size. A convolution engine rounds a little differently where the audio is cut elsewhere,
+// hence the tolerance: a lost, repeated or overrun sample would be off by far more.
+TEST_P (ProcessorLongBlocks, SoundLikeBlocksOfThePreparedSize)
+{
+    const auto [prepared, hostBlock] = GetParam();
+    auto longBlocks = makePreparedProcessor (sampleRate, prepared);
+    auto preparedBlocks = makePreparedProcessor (sampleRate, prepared);
+    modulateWithoutReshaping (*longBlocks);
+    modulateWithoutReshaping (*preparedBlocks);
+
+    // In step until both engines hold their responses, then well past their fade over to them.
+    const auto inStep = [&] (int numBlocks)
+    {
+        processSilence (*longBlocks, numBlocks, prepared);
+        processSilence (*preparedBlocks, numBlocks, prepared);
+    };
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (!(hasImpulseResponses (*longBlocks) && hasImpulseResponses (*preparedBlocks))
+           && juce::Time::getMillisecondCounter() < deadline)
+    {
+        inStep (1);
+        juce::Thread::sleep (2);
+    }
+    ASSERT_TRUE (hasImpulseResponses (*longBlocks) && hasImpulseResponses (*preparedBlocks));
+    inStep ((int) (0.5 * sampleRate) / prepared);
+
+    auto viaLongBlocks = noisySine (hostBlock * 3);
+    auto viaPreparedBlocks = noisySine (hostBlock * 3);
+    processInBlocks (*longBlocks, viaLongBlocks, hostBlock);
+    processInBlocks (*preparedBlocks, viaPreparedBlocks, prepared);
+
+    ASSERT_GT (viaLongBlocks.getMagnitude (0, viaLongBlocks.getNumSamples()), 0.01f);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < viaLongBlocks.getNumSamples(); ++i)
+            ASSERT_NEAR (viaLongBlocks.getSample (channel, i), viaPreparedBlocks.getSample (channel, i),
+                         1.0e-5)
+                << "channel " << channel << ", sample " << i;
+
+    EXPECT_FLOAT_EQ (longBlocks->gainRefs.modulatedValue.load(),
+                     preparedBlocks->gainRefs.modulatedValue.load());
+    EXPECT_FLOAT_EQ (longBlocks->qualityRefs.modulatedValue.load(),
+                     preparedBlocks->qualityRefs.modulatedValue.load());
+    EXPECT_EQ (longBlocks->currentStep.load(), preparedBlocks->currentStep.load());
+    EXPECT_EQ (longBlocks->lastBlockSize, hostBlock);
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, ProcessorLongBlocks,
+                          testing::Values (LongBlockCase { 512, 1636 }, LongBlockCase { 256, 257 },
+                                           LongBlockCase { 64, 4096 }));
+
+struct DryPathCase
+{
+    int announced;
+    std::vector<int> hostBlocks;
+};
+
+class ProcessorDryPath : public testing::TestWithParam<DryPathCase>
+{
+};
+
+// With no wet share the output is the input itself, whatever the block lengths: any sample lost,
+// repeated or overrun between chunks shows here. A host may also announce no block size at all.
+TEST_P (ProcessorDryPath, PassesTheInputUntouchedInBlocksOfAnyLength)
+{
+    auto processor = makePreparedProcessor (sampleRate, GetParam().announced);
+    setParameter (*processor, "mix", 0.0f);
+    juce::MidiBuffer midi;
+    juce::int64 position = 0;
+
+    for (auto length : GetParam().hostBlocks)
+    {
+        juce::AudioBuffer<float> buffer (2, length);
+        fillSine (buffer, 0.5f, 440.0, sampleRate, position);
+        const juce::AudioBuffer<float> input (buffer);
+        processor->processBlock (buffer, midi);
+        position += length;
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (buffer.getSample (channel, i), input.getSample (channel, i))
+                    << "block of " << length << ", sample " << i;
+    }
+
+    EXPECT_EQ (processor->lastBlockSize, GetParam().hostBlocks.back());
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, ProcessorDryPath,
+                          testing::Values (DryPathCase { 512, { 512, 3000, 0, 1, 1025, 512 } },
+                                           DryPathCase { 0, { 0, 700, 1, 4096, 0, 333 } }));
+
+// Full-scale input and every setting at an extreme: the chain itself never makes a sample that is
+// not a number, at any common rate.
+TEST (ProcessorSampleRates, ExtremeSettingsKeepTheOutputFinite)
+{
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        auto processor = makePreparedProcessor (rate, 512);
+        for (auto [id, value] : { std::pair<const char*, float> { "quality", 0 },
+                                  { "qualityMS1", 3 },
+                                  { "qualityMA1", 100 },
+                                  { "gain", 24 },
+                                  { "gainMS1", 1 },
+                                  { "gainMA1", 100 },
+                                  { "mSize", 200 },
+                                  { "mSizeMS1", 1 },
+                                  { "mSizeMA1", -100 },
+                                  { "sSize", 50 },
+                                  { "sAttackMS1", 2 },
+                                  { "sAttackMA1", 100 },
+                                  { "limit", 0 },
+                                  { "filter", 2 },
+                                  { "cutoff", 22000 },
+                                  { "attack", 0 },
+                                  { "release", 0 },
+                                  { "smooth", 0 },
+                                  { "syncS", 0 },
+                                  { "rateS", 20 },
+                                  { "sync", 0 },
+                                  { "rate", 20 },
+                                  { "shape", 2 } })
+            setParameter (*processor, id, value);
+
+        juce::Random random (3);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        float loudest = 0.0f;
+
+        for (int block = 0; block < (int) (rate * 2.0) / 512; ++block)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (channel, i, random.nextBool() ? 1.0f : -1.0f);
+
+            processor->processBlock (buffer, midi);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)))
+                        << rate << " Hz, block " << block;
+
+            loudest = std::max (loudest, buffer.getMagnitude (0, 512));
+        }
+
+        EXPECT_GT (loudest, 0.1f) << rate;
     }
 }
 } // namespace

@@ -10,11 +10,13 @@ namespace
 {
 using Set = juce::AudioChannelSet;
 
+// The sets are made inside the test: a set kept in the static table would outlive JUCE's leak
+// counters and be reported as leaked at exit.
 struct LayoutCase
 {
     const char* name;
-    Set input;
-    Set output;
+    Set (*input)();
+    Set (*output)();
     bool supported;
 };
 
@@ -26,21 +28,21 @@ TEST_P (ProcessorBusLayoutTest, AcceptsOnlyStereoInAndOut)
 {
     FenwoldanAudioProcessor processor;
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (GetParam().input);
-    layout.outputBuses.add (GetParam().output);
+    layout.inputBuses.add (GetParam().input());
+    layout.outputBuses.add (GetParam().output());
 
     EXPECT_EQ (processor.isBusesLayoutSupported (layout), GetParam().supported);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Layouts, ProcessorBusLayoutTest,
-    testing::Values (LayoutCase { "StereoStereo", Set::stereo(), Set::stereo(), true },
-                     LayoutCase { "MonoMono", Set::mono(), Set::mono(), false },
-                     LayoutCase { "MonoStereo", Set::mono(), Set::stereo(), false },
-                     LayoutCase { "DisabledStereo", Set::disabled(), Set::stereo(), false },
-                     LayoutCase { "StereoMono", Set::stereo(), Set::mono(), false },
-                     LayoutCase { "SurroundSurround", Set::create5point1(), Set::create5point1(), false }),
-    [] (const auto& test) { return std::string (test.param.name); });
+INSTANTIATE_TEST_SUITE_P (Layouts, ProcessorBusLayoutTest,
+                          testing::Values (LayoutCase { "StereoStereo", Set::stereo, Set::stereo, true },
+                                           LayoutCase { "MonoMono", Set::mono, Set::mono, false },
+                                           LayoutCase { "MonoStereo", Set::mono, Set::stereo, false },
+                                           LayoutCase { "DisabledStereo", Set::disabled, Set::stereo, false },
+                                           LayoutCase { "StereoMono", Set::stereo, Set::mono, false },
+                                           LayoutCase { "SurroundSurround", Set::create5point1,
+                                                        Set::create5point1, false }),
+                          [] (const auto& test) { return std::string (test.param.name); });
 
 TEST (ProcessorLifecycle, MissingInputBusIsRefused)
 {

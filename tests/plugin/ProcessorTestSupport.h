@@ -40,15 +40,28 @@ inline float rawValue (FenwoldanAudioProcessor& processor, const juce::String& i
 }
 
 // The convolution engines take their responses over on the audio thread once their loader
-// threads have built them; until then the wet paths carry no response.
+// threads have built them: first the framework's one-sample unit impulse, then each response
+// handed over in turn (a fresh stage hands one over at its load and another at its first block).
+// An engine holds the last one once its length is that response's, resampled as the framework does.
+inline bool holdsLastResponse (const DSPTools::ImpulseResponse<float>& stage)
+{
+    const auto factorReading = stage.irSampleRate / (double) stage.lastSize / stage.spec.sampleRate;
+    const auto length = juce::roundToInt (juce::jmax (1.0, stage.irBuffer.getNumSamples() / factorReading));
+    return stage.convolution->getCurrentIRSize() == length;
+}
+
+inline bool hasImpulseResponses (const FenwoldanAudioProcessor& processor)
+{
+    return holdsLastResponse (processor.micIR) && holdsLastResponse (processor.speakerIR);
+}
+
 inline bool waitForImpulseResponses (FenwoldanAudioProcessor& processor, int blockSize = 512)
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     const auto deadline = juce::Time::getMillisecondCounter() + 10000;
 
-    while (processor.micIR.convolution->getCurrentIRSize() == 0
-           || processor.speakerIR.convolution->getCurrentIRSize() == 0)
+    while (!hasImpulseResponses (processor))
     {
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;

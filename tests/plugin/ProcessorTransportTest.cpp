@@ -120,6 +120,21 @@ INSTANTIATE_TEST_SUITE_P (Drift, ProcessorTransportJitter,
                                            JitterCase { 1024 + 30, 1054 }, JitterCase { 1024 - 30, 994 },
                                            JitterCase { 480000, 480000 }));
 
+// A block longer than the prepared size is aligned once, at its start, and runs on from there; the
+// next block then continues it without a relocation.
+TEST_F (ProcessorTransport, LongBlockIsAlignedOnceAndContinuedByTheNext)
+{
+    constexpr int longBlock = 3 * blockSize + 100;
+    processAt (48000, longBlock);
+
+    EXPECT_EQ (processor->lastBlockSize, longBlock);
+    EXPECT_NEAR (lfoPhase(), 0.5f + (float) longBlock / 96000.0f, 1.0e-4);
+
+    processAt (48000 + longBlock + 7);
+    EXPECT_EQ (processor->expectedTimeInSamples, 48000 + longBlock);
+    EXPECT_EQ (processor->timeInSamples, 48000 + longBlock);
+}
+
 TEST_F (ProcessorTransport, StoppedTransportLeavesThePhasesRunningFreely)
 {
     processAt (48000, blockSize, false);

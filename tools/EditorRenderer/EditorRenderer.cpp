@@ -81,7 +81,9 @@ bool renderSize (FenwoldanAudioProcessor& processor, int width, const juce::File
         ok = ok && written;
     }
 
+    // As a host's wrapper does before it deletes the editor.
     editor->removeFromDesktop();
+    processor.editorBeingDeleted (editor);
     return ok;
 }
 } // namespace
@@ -108,7 +110,7 @@ int main (int argc, char** argv)
 
     auto ok = true;
 
-    for (const auto width : { 720, 1000 })
+    for (const auto width : { 410, 720, 1000 })
     {
         FenwoldanAudioProcessor processor;
         prepare (processor);
