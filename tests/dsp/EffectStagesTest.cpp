@@ -39,13 +39,31 @@ std::vector<int> takenIndices (const TestBlock& block)
     return taken;
 }
 
+// A stage prepared at sampleRate whose parameter has settled on value, unmodulated.
+template <typename Stage>
+Stage makeSettled (DSPTools::ModulationParameter<float> Stage::*parameter, float value, double seconds,
+                   double sampleRate = 48000.0)
+{
+    Stage stage;
+    stage.setup (sampleRate, blockSize, numChannels, 2);
+    (stage.*parameter).setParameterValue (value, { 0.0f, 0.0f });
+    settle (stage, numChannels, blockSize, seconds, sampleRate);
+    return stage;
+}
+
 DSPTools::Decimation<float> makeDecimation (double sampleRate, float targetRate)
 {
-    DSPTools::Decimation<float> decimation;
-    decimation.setup (sampleRate, blockSize, numChannels, 2);
-    decimation.targetRate.setParameterValue (targetRate, { 0.0f, 0.0f });
-    settle (decimation, numChannels, blockSize, 0.06, sampleRate);
-    return decimation;
+    return makeSettled (&DSPTools::Decimation<float>::targetRate, targetRate, 0.06, sampleRate);
+}
+
+DSPTools::Bitcrush<float> makeBitcrush (float bits)
+{
+    return makeSettled (&DSPTools::Bitcrush<float>::bitDepth, bits, 0.06);
+}
+
+DSPTools::Mix<float> makeMix (float percent)
+{
+    return makeSettled (&DSPTools::Mix<float>::mix, percent, 0.11);
 }
 } // namespace
 
@@ -155,18 +173,6 @@ TEST (Decimation, FreshStageOutputsSilenceUntilItsFirstTake)
     EXPECT_EQ (block.at (0, 46), 0.0f);
     EXPECT_EQ (block.at (0, 47), 48.0f);
 }
-
-namespace
-{
-DSPTools::Bitcrush<float> makeBitcrush (float bits)
-{
-    DSPTools::Bitcrush<float> bitcrush;
-    bitcrush.setup (48000.0, blockSize, numChannels, 2);
-    bitcrush.bitDepth.setParameterValue (bits, { 0.0f, 0.0f });
-    settle (bitcrush, numChannels, blockSize, 0.06, 48000.0);
-    return bitcrush;
-}
-} // namespace
 
 TEST (Bitcrush, QuantisesToTheLevelsOfTheBitCount)
 {
@@ -287,18 +293,6 @@ TEST (Bitcrush, EachChannelFollowsItsOwnSmoothedBitDepth)
     EXPECT_EQ (stereo.at (0, 0), 1.0f);
     EXPECT_NEAR (stereo.at (1, 0), 0.3f, 3.0f / 65536.0f); // channel 1 starts its own ramp
 }
-
-namespace
-{
-DSPTools::Mix<float> makeMix (float percent)
-{
-    DSPTools::Mix<float> mix;
-    mix.setup (48000.0, blockSize, numChannels, 2);
-    mix.mix.setParameterValue (percent, { 0.0f, 0.0f });
-    settle (mix, numChannels, blockSize, 0.11, 48000.0);
-    return mix;
-}
-} // namespace
 
 TEST (Mix, CrossfadesProcessedAgainstTheDryCopy)
 {

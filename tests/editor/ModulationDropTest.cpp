@@ -9,9 +9,6 @@
 
 namespace
 {
-const std::vector<juce::Colour> sourceColours { juce::Colour (0xFFFFCB67), juce::Colour (0xFFFF81FF),
-                                                juce::Colour (0xFF81FF81) };
-
 // Starts a drag the way a handle does, with a description and property of its own choosing.
 class DragStarter : public juce::Component
 {

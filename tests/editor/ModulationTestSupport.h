@@ -8,23 +8,24 @@
 // A borderless top-level window at the desktop's origin that runs drag-and-drop, as the editor
 // does. It takes the input focus: pop-up menus close themselves while no window of the process
 // has it.
-class DropWindow : public juce::Component, public juce::DragAndDropContainer
+class DropWindow : public TestWindow, public juce::DragAndDropContainer
 {
 public:
     DropWindow (int width, int height)
+        : TestWindow (width, height)
     {
-        setOpaque (false);
-        setBounds (0, 0, width, height);
-        addToDesktop (0);
-        setVisible (true);
-
         auto* peer = getPeer();
         peer->grabFocus();
         pumpMessagesUntil ([peer] { return peer->isFocused(); }, 1000);
     }
 
+    // Off the desktop before the container's drag images go.
     ~DropWindow() override { removeFromDesktop(); }
 };
+
+// The three sources' colours, as the editor hands them to the slots.
+inline const std::vector<juce::Colour> sourceColours { juce::Colour (0xFFFFCB67), juce::Colour (0xFFFF81FF),
+                                                       juce::Colour (0xFF81FF81) };
 
 // Feeds mouse events into a window's peer, the path the windowing system's own events take.
 // The clock is shared by every instance and only moves on, so clicks of two tests never make

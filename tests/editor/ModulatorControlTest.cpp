@@ -6,9 +6,6 @@
 
 namespace
 {
-const std::vector<juce::Colour> sourceColours { juce::Colour (0xFFFFCB67), juce::Colour (0xFFFF81FF),
-                                                juce::Colour (0xFF81FF81) };
-
 // Slot 1 of "Mic Size", 100 × 50 in a wide window: its small knob is 50 pixels wide, so the
 // removal drag needs more than 150 pixels sideways.
 class ModulatorControlTest : public ::testing::Test

@@ -12,9 +12,6 @@
 
 namespace
 {
-const std::vector<juce::Colour> sourceColours { juce::Colour (0xFFFFCB67), juce::Colour (0xFFFF81FF),
-                                                juce::Colour (0xFF81FF81) };
-
 class SliderControllerTest : public ::testing::Test
 {
 protected:

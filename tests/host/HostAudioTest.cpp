@@ -137,9 +137,8 @@ class HostedAudio : public ::testing::Test
 protected:
     void SetUp() override
     {
-        plugin = HostedPlugin::create (sampleRate, blockSize);
+        plugin = HostedPlugin::createPrepared (sampleRate, blockSize);
         ASSERT_NE (plugin, nullptr);
-        plugin->prepareToPlay (sampleRate, blockSize);
     }
 
     void TearDown() override

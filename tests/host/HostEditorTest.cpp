@@ -98,14 +98,6 @@ private:
     std::thread thread;
 };
 
-std::unique_ptr<juce::AudioPluginInstance> preparedPlugin()
-{
-    auto plugin = HostedPlugin::create (sampleRate, blockSize);
-    if (plugin != nullptr)
-        plugin->prepareToPlay (sampleRate, blockSize);
-    return plugin;
-}
-
 juce::String pluginStateText (juce::AudioPluginInstance& plugin)
 {
     const auto state = HostedState::of (plugin);
@@ -114,8 +106,7 @@ juce::String pluginStateText (juce::AudioPluginInstance& plugin)
 
 int stateWindowSize (juce::AudioPluginInstance& plugin)
 {
-    const auto state = HostedState::of (plugin);
-    const auto xml = state ? state->pluginXml() : nullptr;
+    const auto xml = HostedState::pluginXmlOf (plugin);
     return xml != nullptr ? xml->getIntAttribute ("WindowSize", -1) : -1;
 }
 } // namespace
@@ -123,7 +114,7 @@ int stateWindowSize (juce::AudioPluginInstance& plugin)
 // Opening and closing the editor changes nothing the host stores: no parameter, no name, no width.
 TEST (HostedEditor, OpensAndClosesRepeatedlyWhileAudioRuns)
 {
-    auto plugin = preparedPlugin();
+    auto plugin = HostedPlugin::createPrepared (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     AudioThread audio (*plugin);
     ASSERT_TRUE (audio.waitForBlocks (20));
@@ -154,8 +145,8 @@ TEST (HostedEditor, OpensAndClosesRepeatedlyWhileAudioRuns)
 
 TEST (HostedEditor, TwoInstancesShowTheirEditorsAtOnce)
 {
-    auto first = preparedPlugin();
-    auto second = preparedPlugin();
+    auto first = HostedPlugin::createPrepared (sampleRate, blockSize);
+    auto second = HostedPlugin::createPrepared (sampleRate, blockSize);
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
     AudioThread firstAudio (*first), secondAudio (*second);
@@ -192,7 +183,7 @@ TEST (HostedEditor, TwoInstancesShowTheirEditorsAtOnce)
 // The width comes back from the session, and a resize in the host is kept for the next one.
 TEST (HostedEditor, OpensAtTheRestoredWidthAndKeepsTheHostsResize)
 {
-    auto plugin = preparedPlugin();
+    auto plugin = HostedPlugin::createPrepared (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     {
         auto state = HostedState::of (*plugin);

@@ -45,8 +45,7 @@ std::map<juce::String, double> presetFileValues (const juce::String& name)
 // that the plug-in reports with each block, so the plug-in's values are read from its state.
 std::map<juce::String, double> pluginValues (juce::AudioPluginInstance& plugin)
 {
-    const auto state = HostedState::of (plugin);
-    return parameterValues (state ? state->pluginXml().get() : nullptr);
+    return parameterValues (HostedState::pluginXmlOf (plugin).get());
 }
 
 // Ids of the parameters whose values in the plug-in differ from the preset's.
@@ -60,13 +59,6 @@ juce::StringArray differences (juce::AudioPluginInstance& plugin,
             ids.add (id);
 
     return ids;
-}
-
-juce::String currentPresetName (juce::AudioPluginInstance& plugin)
-{
-    const auto state = HostedState::of (plugin);
-    const auto xml = state ? state->pluginXml() : nullptr;
-    return xml != nullptr ? xml->getStringAttribute ("Preset") : "<no state>";
 }
 } // namespace
 
@@ -95,9 +87,8 @@ TEST_P (HostedProgramChange, LoadsThatPresetIntoEveryParameter)
     const auto preset = presetFileValues (name);
     ASSERT_EQ (preset.size(), 136u) << name;
 
-    auto plugin = HostedPlugin::create();
+    auto plugin = HostedPlugin::createPrepared();
     ASSERT_NE (plugin, nullptr);
-    plugin->prepareToPlay (48000.0, 512);
     auto position = playSine (*plugin, 0, 4);
 
     plugin->setCurrentProgram (program);
@@ -111,7 +102,7 @@ TEST_P (HostedProgramChange, LoadsThatPresetIntoEveryParameter)
     pumpMessagesFor (300);
     position = playSine (*plugin, position, 8);
     pumpMessagesFor (50);
-    EXPECT_EQ (currentPresetName (*plugin), name);
+    EXPECT_EQ (presetNameOf (*plugin), name);
     EXPECT_TRUE (differences (*plugin, preset).isEmpty())
         << differences (*plugin, preset).joinIntoString (", ");
     plugin->releaseResources();
@@ -121,9 +112,8 @@ INSTANTIATE_TEST_SUITE_P (Programs, HostedProgramChange, ::testing::Values (3, 8
 
 TEST (HostedPrograms, ChangingBackToInitRestoresIt)
 {
-    auto plugin = HostedPlugin::create();
+    auto plugin = HostedPlugin::createPrepared();
     ASSERT_NE (plugin, nullptr);
-    plugin->prepareToPlay (48000.0, 512);
     const auto init = presetFileValues ("Init");
 
     plugin->setCurrentProgram (5);
@@ -133,6 +123,6 @@ TEST (HostedPrograms, ChangingBackToInitRestoresIt)
     EXPECT_TRUE (processUntil (*plugin, [&] { return differences (*plugin, init).isEmpty(); }))
         << differences (*plugin, init).joinIntoString (", ");
     EXPECT_EQ (plugin->getCurrentProgram(), 0);
-    EXPECT_EQ (currentPresetName (*plugin), "Init");
+    EXPECT_EQ (presetNameOf (*plugin), "Init");
     plugin->releaseResources();
 }

@@ -21,21 +21,6 @@ juce::AudioProcessorParameter& hostedParameter (juce::AudioProcessor& plugin, co
     return *parameter;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> preparedPlugin()
-{
-    auto plugin = HostedPlugin::create (sampleRate, blockSize);
-    if (plugin != nullptr)
-        plugin->prepareToPlay (sampleRate, blockSize);
-    return plugin;
-}
-
-juce::String presetNameOf (juce::AudioPluginInstance& plugin)
-{
-    const auto state = HostedState::of (plugin);
-    const auto xml = state ? state->pluginXml() : nullptr;
-    return xml != nullptr ? xml->getStringAttribute ("Preset") : "<no state>";
-}
-
 // Gives the plug-in the window width and theme that only its state (or its editor) can set.
 void restoreEditorSettings (juce::AudioPluginInstance& plugin, int windowSize, const juce::String& theme)
 {
@@ -70,8 +55,7 @@ std::vector<DrawnValue> drawValues (juce::int64 seed)
 
 juce::StringArray mismatches (juce::AudioPluginInstance& plugin, const std::vector<DrawnValue>& values)
 {
-    const auto state = HostedState::of (plugin);
-    const auto xml = state ? state->pluginXml() : nullptr;
+    const auto xml = HostedState::pluginXmlOf (plugin);
     juce::StringArray ids;
 
     for (const auto& value : values)
@@ -92,7 +76,7 @@ juce::StringArray mismatches (juce::AudioPluginInstance& plugin, const std::vect
 // host opens a project.
 TEST (HostedState, RestoresEverythingIntoAFreshInstance)
 {
-    auto saved = preparedPlugin();
+    auto saved = HostedPlugin::createPrepared (sampleRate, blockSize);
     ASSERT_NE (saved, nullptr);
     PlayingTransport transport;
     saved->setPlayHead (&transport);
@@ -142,7 +126,7 @@ TEST (HostedState, RestoresEverythingIntoAFreshInstance)
 
 TEST (HostedState, NameOfAnUneditedProgramComesBackWithoutMarker)
 {
-    auto saved = preparedPlugin();
+    auto saved = HostedPlugin::createPrepared (sampleRate, blockSize);
     ASSERT_NE (saved, nullptr);
     saved->setCurrentProgram (14);
     ASSERT_TRUE (processUntil (*saved, [&] { return presetNameOf (*saved) == "Suspiciously Nice Stuff"; }));
@@ -180,7 +164,7 @@ class HostedDamagedState : public ::testing::TestWithParam<Damage>
 
 TEST_P (HostedDamagedState, ChangesNothing)
 {
-    auto plugin = preparedPlugin();
+    auto plugin = HostedPlugin::createPrepared (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     restoreEditorSettings (*plugin, 640, "red");
     plugin->setCurrentProgram (7);

@@ -24,6 +24,16 @@ struct HostedPlugin
         juce::String error;
         return formats.createPluginInstance (*types[0], sampleRate, blockSize, error);
     }
+
+    // Created and prepared for playing, as a host does before its first block.
+    static std::unique_ptr<juce::AudioPluginInstance> createPrepared (double sampleRate = 48000.0,
+                                                                      int blockSize = 512)
+    {
+        auto plugin = create (sampleRate, blockSize);
+        if (plugin != nullptr)
+            plugin->prepareToPlay (sampleRate, blockSize);
+        return plugin;
+    }
 };
 
 // Hosted parameters carry numeric VST3 ids, so a host test finds them by their names.

@@ -18,6 +18,13 @@ struct HostedState
         return from (blob);
     }
 
+    // The plug-in's XML in its current state; nullptr where the state cannot be taken apart.
+    static std::unique_ptr<juce::XmlElement> pluginXmlOf (juce::AudioPluginInstance& plugin)
+    {
+        const auto state = of (plugin);
+        return state ? state->pluginXml() : nullptr;
+    }
+
     static std::optional<HostedState> from (const juce::MemoryBlock& blob)
     {
         auto host = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
@@ -93,3 +100,10 @@ struct HostedState
     std::unique_ptr<juce::XmlElement> host;
     juce::MemoryBlock component;
 };
+
+// The current preset's name as the plug-in stores it.
+inline juce::String presetNameOf (juce::AudioPluginInstance& plugin)
+{
+    const auto xml = HostedState::pluginXmlOf (plugin);
+    return xml != nullptr ? xml->getStringAttribute ("Preset") : "<no state>";
+}

@@ -2,6 +2,9 @@
 
 #include "../Utilities/AudioBufferInfo.h"
 
+#include <cstddef>
+#include <limits>
+
 namespace DSPTools
 {
 
@@ -16,6 +19,33 @@ public:
     virtual void processAudio (AudioBufferInfo<SampleType>& buffer) = 0;
 
     virtual ~AudioEffect() = default;
+
+protected:
+    // Runs every sample through apply (sample, derived), where derived = derive (the parameter's
+    // value at that sample). Deriving is the costly part, so it is only redone while the value moves.
+    template <typename Parameter, typename Derive, typename Apply>
+    static void processWithDerivedValue (AudioBufferInfo<SampleType>& buffer, Parameter& parameter,
+                                         Derive derive, Apply apply)
+    {
+        for (std::size_t ch = 0; ch < buffer.channelPointers.size(); ++ch)
+        {
+            auto* samples = buffer.channelPointers[ch];
+            auto lastValue
+                = std::numeric_limits<SampleType>::quiet_NaN(); // equals nothing: the first sample counts
+            SampleType derived = 0;
+
+            for (int j = 0; j < buffer.numSamples; ++j)
+            {
+                const auto value = parameter.getNextModulatedParameterValue (static_cast<int> (ch), j);
+                if (!(value == lastValue))
+                {
+                    derived = derive (value);
+                    lastValue = value;
+                }
+                apply (samples[j], derived);
+            }
+        }
+    }
 };
 
 } // namespace DSPTools

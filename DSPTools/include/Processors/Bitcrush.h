@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace DSPTools
 {
@@ -27,25 +26,9 @@ public:
 
     void processAudio (AudioBufferInfo<SampleType>& buffer) override
     {
-        for (std::size_t ch = 0; ch < buffer.channelPointers.size(); ++ch)
-        {
-            auto* samples = buffer.channelPointers[ch];
-            auto lastBits
-                = std::numeric_limits<SampleType>::quiet_NaN(); // equals nothing: the first sample counts
-            SampleType levels = 0;
-
-            for (int j = 0; j < buffer.numSamples; ++j)
-            {
-                // The power of two is only worth recomputing while the bit depth moves.
-                const auto bits = bitDepth.getNextModulatedParameterValue (static_cast<int> (ch), j);
-                if (!(bits == lastBits))
-                {
-                    levels = levelCount (bits);
-                    lastBits = bits;
-                }
-                samples[j] = quantise (samples[j], levels);
-            }
-        }
+        this->processWithDerivedValue (
+            buffer, bitDepth, [] (SampleType bits) { return levelCount (bits); },
+            [] (SampleType& sample, SampleType levels) { sample = quantise (sample, levels); });
     }
 
     // 2^bits rounded to a whole number of levels (2..65536).

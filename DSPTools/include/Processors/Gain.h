@@ -5,8 +5,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <limits>
-
 namespace DSPTools
 {
 
@@ -29,25 +27,9 @@ public:
 
     void processAudio (AudioBufferInfo<SampleType>& buffer) override
     {
-        for (std::size_t ch = 0; ch < buffer.channelPointers.size(); ++ch)
-        {
-            auto* samples = buffer.channelPointers[ch];
-            auto lastDb
-                = std::numeric_limits<SampleType>::quiet_NaN(); // equals nothing: the first sample counts
-            SampleType factor = 0;
-
-            for (int j = 0; j < buffer.numSamples; ++j)
-            {
-                // The power of ten is only worth recomputing while the gain moves.
-                const auto decibels = gain.getNextModulatedParameterValue (static_cast<int> (ch), j);
-                if (!(decibels == lastDb))
-                {
-                    factor = gainFactor (decibels);
-                    lastDb = decibels;
-                }
-                samples[j] *= factor;
-            }
-        }
+        this->processWithDerivedValue (
+            buffer, gain, [this] (SampleType decibels) { return gainFactor (decibels); },
+            [] (SampleType& sample, SampleType factor) { sample *= factor; });
     }
 
 private:
