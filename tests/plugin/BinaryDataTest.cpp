@@ -310,7 +310,7 @@ TEST_P (EmbeddedResponse, FrameworkReadsFloatStereoAt48kHz)
     EXPECT_EQ (reader->lengthInSamples, GetParam().frames);
 }
 
-TEST_P (EmbeddedResponse, PeakEnergyAndChannelsAreAsSpecified)
+TEST_P (EmbeddedResponse, PeakEnergyAndChannelsAreAsDesigned)
 {
     const auto& expected = GetParam();
     const auto samples = decode (file);
