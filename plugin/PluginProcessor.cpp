@@ -497,13 +497,18 @@ void FenwoldanAudioProcessor::readTransport (int numSamples)
     lastBlockSize = numSamples;
 }
 
+// The length of a note value at the host's tempo, in seconds.
+double FenwoldanAudioProcessor::syncSeconds (float noteIndex) const
+{
+    return calculateSyncTime (bpm, noteIndex) / 1000.0;
+}
+
 void FenwoldanAudioProcessor::alignSyncedPhases()
 {
     const auto sampleRate = getSampleRate();
 
     if (syncValue->load() != 0.0f)
-        alignPhase (lfo->osc.phase, timeInSamples,
-                    calculateSyncTime (bpm, rateSyncValue->load()) / 1000.0 * sampleRate);
+        alignPhase (lfo->osc.phase, timeInSamples, syncSeconds (rateSyncValue->load()) * sampleRate);
 
     if (syncSValue->load() != 0.0f)
         alignPhase (stepSequencer->osc.phase, timeInSamples,
@@ -557,9 +562,8 @@ void FenwoldanAudioProcessor::renderEnvelope (int numSamples)
 void FenwoldanAudioProcessor::renderLfo (int numSamples)
 {
     auto& source = *lfo;
-    const auto frequency = syncValue->load() != 0.0f
-                               ? (float) (1.0 / (calculateSyncTime (bpm, rateSyncValue->load()) / 1000.0))
-                               : rateValue->load();
+    const auto frequency
+        = syncValue->load() != 0.0f ? (float) (1.0 / syncSeconds (rateSyncValue->load())) : rateValue->load();
 
     source.osc.increment = (float) (frequency / source.osc.sampleRate);
     source.osc.phaseOffset.setTargetValue ((float) (phaseValue->load() / 100.0));
@@ -580,9 +584,8 @@ void FenwoldanAudioProcessor::renderStepSequencer (int numSamples)
     for (int k = 0; k < numSteps; ++k)
         source.steps[(size_t) k] = stepValues[(size_t) k]->load();
 
-    const auto stepsPerSecond = syncSValue->load() != 0.0f
-                                    ? 1.0 / (calculateSyncTime (bpm, rateSyncSValue->load()) / 1000.0)
-                                    : (double) rateSValue->load();
+    const auto stepsPerSecond = syncSValue->load() != 0.0f ? 1.0 / syncSeconds (rateSyncSValue->load())
+                                                           : (double) rateSValue->load();
 
     // Any smoothing above 0 puts the corner near 10 Hz or below; 0 leaves the steps untouched.
     // Kept below half the sample rate, which the framework's filter requires (32 kHz, 44 kHz).

@@ -137,6 +137,7 @@ private:
 
     void processChunk (juce::AudioBuffer<float>& buffer);
     void readTransport (int numSamples);
+    double syncSeconds (float noteIndex) const;
     void alignSyncedPhases();
     void renderEnvelope (int numSamples);
     void renderLfo (int numSamples);
