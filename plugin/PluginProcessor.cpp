@@ -81,8 +81,7 @@ std::vector<RandomiseParameters::ParamSettings> soundEntries()
 // The value the editor shows: channel 0 after modulation, within the parameter's bounds.
 float limitedValue (const DSPTools::ModulationParameter<float>& parameter)
 {
-    const auto v = parameter.currentValue[0];
-    return v < parameter.minValue ? parameter.minValue : std::min (v, parameter.maxValue);
+    return parameter.limitedToBounds (parameter.currentValue[0]);
 }
 
 void publish (ModulatedParameterRefs& refs, const DSPTools::ModulationParameter<float>& parameter)

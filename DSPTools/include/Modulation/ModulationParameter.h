@@ -77,6 +77,12 @@ public:
             v = applyModulation (v, sumOfSlots (ch, sampleIndex));
 
         currentValue[ch] = v;
+        return limitedToBounds (v);
+    }
+
+    // v within minValue..maxValue; what getNextModulatedParameterValue returns for currentValue.
+    SampleType limitedToBounds (SampleType v) const
+    {
         return v < minValue ? minValue : std::min (v, maxValue);
     }
 

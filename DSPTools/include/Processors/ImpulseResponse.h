@@ -231,7 +231,7 @@ private:
 
     static SampleType clampedLastValue (const ModulationParameter<SampleType>& parameter)
     {
-        return std::clamp (parameter.currentValue[0], parameter.minValue, parameter.maxValue);
+        return parameter.limitedToBounds (parameter.currentValue[0]);
     }
 
     static int silencedLength (SampleType fraction, int n)
