@@ -73,7 +73,9 @@ void bareConvolutions (benchmark::State& state, int blockSize)
     {
         double responseRate = 0.0;
         engine->prepare (spec);
-        engine->loadImpulseResponse (readResponse (name, responseRate), responseRate,
+        // Read before the call: its arguments are evaluated in no fixed order.
+        auto response = readResponse (name, responseRate);
+        engine->loadImpulseResponse (std::move (response), responseRate,
                                      juce::dsp::Convolution::Stereo::yes, juce::dsp::Convolution::Trim::no,
                                      juce::dsp::Convolution::Normalise::yes);
     }
