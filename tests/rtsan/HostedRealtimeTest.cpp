@@ -174,7 +174,7 @@ TEST_P (HostedRealtimeSteadyState, BundleMakesNoUnsafeCallButTheWrappersLock)
     EXPECT_TRUE (findings.others.empty()) << findings.others.size() << " findings in the bundle:\n"
                                           << describe (findings.others);
     EXPECT_EQ (findings.reshapeCopies, 0);
-    EXPECT_LE (findings.callbackLocks, 2 * numBlocks);
+    EXPECT_EQ (findings.callbackLocks, 2 * numBlocks);
 }
 
 INSTANTIATE_TEST_SUITE_P (Programs, HostedRealtimeSteadyState,
@@ -211,7 +211,7 @@ TEST_P (HostedRealtimeReshaping, BundleOnlyAllocatesTheShapedCopyOncePerReshape)
                                           << describe (findings.others);
     EXPECT_GT (findings.reshapeCopies, 0) << "no reshape seen: the check sees nothing";
     EXPECT_LE (findings.reshapeCopies, mostReshapes);
-    EXPECT_LE (findings.callbackLocks, 2 * numBlocks);
+    EXPECT_EQ (findings.callbackLocks, 2 * numBlocks);
 }
 
 INSTANTIATE_TEST_SUITE_P (Sweeps, HostedRealtimeReshaping,

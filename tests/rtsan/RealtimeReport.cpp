@@ -23,12 +23,15 @@ bool RealtimeReport::hasFrameCalling (const std::string& functionName) const
                         { return frame.find (functionName) != std::string::npos; });
 }
 
-std::string describe (const std::vector<RealtimeReport>& reports)
+std::string describe (const std::vector<RealtimeReport>& reports, std::size_t shown)
 {
     std::string text;
 
-    for (const auto& report : reports)
-        text += report.text;
+    for (std::size_t i = 0; i < reports.size() && i < shown; ++i)
+        text += reports[i].text;
+
+    if (reports.size() > shown)
+        text += "... and " + std::to_string (reports.size() - shown) + " more\n";
 
     return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,5 @@ struct RealtimeReport
     std::string innermostFrameIn (const std::string& moduleName) const;
 };
 
-// The reports as printed, one after the other.
-std::string describe (const std::vector<RealtimeReport>& reports);
+// The first few reports as printed, and how many more there are.
+std::string describe (const std::vector<RealtimeReport>& reports, std::size_t shown = 8);
