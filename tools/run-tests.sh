@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs every test: the Release build under a virtual display, then the cross-thread tests
-# again in a ThreadSanitizer build.
+# again in a ThreadSanitizer build, then the built bundle under RealtimeSanitizer.
 set -eu
 cd "$(dirname "$0")/.."
 cmake --build build --parallel
@@ -10,3 +10,10 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMBERRY_
 cmake --build build-tsan --parallel --target PluginTests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     xvfb-run -a ctest --test-dir build-tsan --output-on-failure --timeout 900 -R CrossThread
+
+# The host that checks the bundle under RealtimeSanitizer is built with clang, apart from the product.
+cmake -S tests/rtsan -B build-rtsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
+    "-DGLIMBERRY_VST3_BUNDLE=$PWD/build/plugin/GlimberryBastowhelm_artefacts/Release/VST3/Glimberry Bastowhelm.vst3"
+cmake --build build-rtsan --parallel
+xvfb-run -a ctest --test-dir build-rtsan --output-on-failure --timeout 600
