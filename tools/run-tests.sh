@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs every test: the Release build under a virtual display, then the cross-thread tests
-# again in a ThreadSanitizer build, then the built bundle under RealtimeSanitizer.
+# again in a ThreadSanitizer build, the built bundle under RealtimeSanitizer, and the host tests
+# in an AddressSanitizer build.
 set -eu
 cd "$(dirname "$0")/.."
 cmake --build build --parallel
@@ -17,3 +18,11 @@ cmake -S tests/rtsan -B build-rtsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DGLIMBERRY_VST3_BUNDLE=$PWD/build/plugin/GlimberryBastowhelm_artefacts/Release/VST3/Glimberry Bastowhelm.vst3"
 cmake --build build-rtsan --parallel
 xvfb-run -a ctest --test-dir build-rtsan --output-on-failure --timeout 600
+
+# A sanitized bundle needs the sanitizer runtime loaded before it, so its host is built the same
+# way. Leaks are checked: what the bundle still holds when it unloads is ours to free.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMBERRY_ASAN=ON
+cmake --build build-asan --parallel --target HostTests
+ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-asan --output-on-failure --timeout 900 -R Hosted
