@@ -1,6 +1,7 @@
 #include "DorvinPresets.h"
 
 #include "BinaryData.h"
+#include "FlatXmlReader.h"
 #include "MessageWindow.h"
 
 #include <algorithm>
@@ -257,7 +258,7 @@ void DorvinPresets::loadUserPreset (const juce::String& name)
         for (const auto& file : files)
             if (file.getFileName() == fileName)
             {
-                replaceTreeWith (juce::XmlDocument::parse (file));
+                replaceTreeWith (FlatXmlReader::fromFile (file));
                 matched = true;
             }
 
@@ -291,8 +292,8 @@ void DorvinPresets::loadFactoryPreset (const juce::String& name)
             continue;
 
         int size = 0;
-        replaceTreeWith (juce::XmlDocument::parse (
-            juce::String::fromUTF8 (BinaryData::getNamedResource (resourceName, size))));
+        const auto* data = BinaryData::getNamedResource (resourceName, size);
+        replaceTreeWith (FlatXmlReader::fromText (data, (size_t) std::max (size, 0)));
         return;
     }
 }

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "FlatXmlReader.h"
 #include "PluginEditor.h"
 
 #include <charconv>
@@ -839,7 +840,7 @@ void FenwoldanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void FenwoldanAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = FlatXmlReader::fromBinary (data, sizeInBytes);
 
     if (xml == nullptr)
         return;
