@@ -5,6 +5,7 @@
 #include "MessageWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace
@@ -182,8 +183,12 @@ DorvinPresets::~DorvinPresets()
     presetChooser.reset();
 }
 
-void DorvinPresets::parameterValueChanged (int, float)
+void DorvinPresets::parameterValueChanged (int, float newValue)
 {
+    // The parameter guard has put a non-finite value back: nothing changed.
+    if (!std::isfinite (newValue))
+        return;
+
     // No change message from here: this may be the audio thread. The display timer shows it.
     presetName->markEditedIf (
         [this] { return juce::Time::currentTimeMillis() - lastLoadTimeMs.load() >= markEditsAfterMs; });
