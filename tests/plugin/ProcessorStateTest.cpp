@@ -248,7 +248,7 @@ TEST_P (ProcessorStateText, RestoresTheValues)
 {
     const auto expected = snapshot (*source);
     auto xml = source->apvts.copyState().createXml();
-    const auto name = juce::String::fromUTF8 ("Caf\xc3\xa9 <\"&'> Tab\tNew\nLine");
+    const auto name = juce::String::fromUTF8 ("Caf\xc3\xa9 \xf0\x9f\x98\x80 <\"&'> Tab\tNew\nLine");
     xml->setAttribute ("Preset", name);
     const auto text = GetParam().rewrite (xml->toString (juce::XmlElement::TextFormat().singleLine()));
 
