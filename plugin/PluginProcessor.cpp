@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "FlatXmlReader.h"
 #include "PluginEditor.h"
 
 #include <charconv>
@@ -830,6 +831,12 @@ void FenwoldanAudioProcessor::changeProgramName (int, const juce::String&) { }
 void FenwoldanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto xml = apvts.copyState().createXml();
+
+    // Always after the tree's own attributes and in this order, also where a preset file put some
+    // of them into the tree: otherwise the state would change on its round trip.
+    for (auto* name : { "Preset", "FirstLoad", "WindowSize", "BackgroundColour" })
+        xml->removeAttribute (name);
+
     xml->setAttribute ("Preset", presetValue.toString());
     xml->setAttribute ("FirstLoad", firstLoad ? 1 : 0);
     xml->setAttribute ("WindowSize", windowSize.load());
@@ -839,7 +846,7 @@ void FenwoldanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void FenwoldanAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = FlatXmlReader::fromBinary (data, sizeInBytes);
 
     if (xml == nullptr)
         return;
@@ -859,16 +866,11 @@ void FenwoldanAudioProcessor::setStateInformation (const void* data, int sizeInB
     }
 
     // A state without both carries no say about the first load: it never loads "Init" over it.
-    if (xml->hasAttribute ("Preset") && xml->hasAttribute ("FirstLoad"))
-    {
-        firstLoad = xml->getBoolAttribute ("FirstLoad");
-        xml->removeAttribute ("FirstLoad");
-    }
-    else
-    {
-        firstLoad = false;
-    }
+    firstLoad = xml->hasAttribute ("Preset") && xml->hasAttribute ("FirstLoad")
+                && xml->getBoolAttribute ("FirstLoad");
 
+    // Neither stays in the tree, or the next state would carry it ahead of the one written for it.
+    xml->removeAttribute ("FirstLoad");
     xml->removeAttribute ("Preset");
 
     if (xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
