@@ -2,11 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -69,7 +71,11 @@ class StoppingLogger : public juce::Logger
     }
 };
 
-// Copies everything written to fd 2 through to the terminal, one complete line at a time checked.
+std::thread printedLinesWatcher;
+std::atomic<bool> finishing { false };
+
+// Copies everything written to fd 2 through to the terminal, one complete line at a time checked,
+// until the program ends and nothing is left to read (a child may hold the pipe open longer).
 void passOnPrintedLines (int input)
 {
     std::string pending;
@@ -77,6 +83,14 @@ void passOnPrintedLines (int input)
 
     for (;;)
     {
+        pollfd readable { input, POLLIN, 0 };
+        const auto ready = ::poll (&readable, 1, 100);
+
+        if (ready == 0 && finishing)
+            break;
+        if (ready <= 0)
+            continue;
+
         const auto count = ::read (input, chunk, sizeof (chunk));
 
         if (count < 0 && errno == EINTR)
@@ -97,14 +111,13 @@ void passOnPrintedLines (int input)
     stopIfAssertion (pending);
 }
 
-std::thread printedLinesWatcher;
-
 // At exit, after the plug-ins have unloaded: fd 2 goes back to the terminal and the watcher
-// sees the pipe's end once it has checked the last lines.
+// checks what is left in the pipe.
 void stopWatchingPrintedLines()
 {
     std::fflush (stderr);
     ::dup2 (reportFd, STDERR_FILENO);
+    finishing = true;
     printedLinesWatcher.join();
 }
 } // namespace
