@@ -18,6 +18,7 @@
 #include <iostream>
 #include <map>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace
@@ -329,7 +330,19 @@ int main (int argc, char** argv)
     for (const auto& scenario : scenarios)
         names.push_back (scenario.first);
 
-    benchmark::Initialize (&argc, argv);
+    // Repetitions in random order, each case's median kept: a case and its baseline see the same
+    // spells of load from the rest of the machine. Arguments given on the command line come later
+    // and override these.
+    std::vector<std::string> arguments { argv[0], "--benchmark_repetitions=9",
+                                         "--benchmark_enable_random_interleaving=true",
+                                         "--benchmark_min_time=0.2" };
+    arguments.insert (arguments.end(), argv + 1, argv + argc);
+    std::vector<char*> pointers;
+    for (auto& argument : arguments)
+        pointers.push_back (argument.data());
+    auto count = (int) pointers.size();
+
+    benchmark::Initialize (&count, pointers.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
