@@ -110,7 +110,7 @@ void printRow (const char* what, const std::vector<Start>& starts, double Start:
         later.push_back (starts[i].*field);
 
     const auto [least, most] = std::minmax_element (later.begin(), later.end());
-    std::printf ("  %-44s %10.1f %10.1f %10.1f %10.1f\n", what, starts.front().*field, median (later), *least,
+    std::printf ("  %-50s %10.1f %10.1f %10.1f %10.1f\n", what, starts.front().*field, median (later), *least,
                  *most);
 }
 
@@ -125,7 +125,7 @@ void measureInstances()
 
     std::printf ("\n%d instances, one after another (the first pays for what the process shares)\n",
                  numInstances);
-    std::printf ("  %-44s %10s %10s %10s %10s\n", "", "first", "median", "least", "most");
+    std::printf ("  %-50s %10s %10s %10s %10s\n", "", "first", "median", "least", "most");
     printRow ("heap after construction (KiB)", starts, &Start::constructedKiB);
     printRow ("heap after prepareToPlay (KiB)", starts, &Start::preparedKiB);
     printRow ("heap with both responses running (KiB)", starts, &Start::loadedKiB);
@@ -186,7 +186,7 @@ public:
     {
         const auto now = processTimes();
         const auto seconds = millisecondsSince (wallAtMark) / 1000.0;
-        std::printf ("  %-44s %10.2f %10.0f\n", what, 100.0 * (now.cpuSeconds - atMark.cpuSeconds) / seconds,
+        std::printf ("  %-50s %10.2f %10.0f\n", what, 100.0 * (now.cpuSeconds - atMark.cpuSeconds) / seconds,
                      (double) (now.wakeUps - atMark.wakeUps) / seconds);
     }
 
@@ -228,7 +228,7 @@ void measureIdleEditor()
 {
     std::unique_ptr<FenwoldanAudioProcessor> processor;
     startInstance (processor);
-    std::printf ("\nThe process over %d s of its message loop, nothing moving\n  %-44s %10s %10s\n",
+    std::printf ("\nThe process over %d s of its message loop, nothing moving\n  %-50s %10s %10s\n",
                  idleMs / 1000, "", "CPU %", "wake-ups/s");
 
     measureIdleWindows ({ { "empty window of the editor's size",
