@@ -185,7 +185,7 @@ DorvinPresets::~DorvinPresets()
 
 void DorvinPresets::parameterValueChanged (int, float newValue)
 {
-    // The parameter guard has put a non-finite value back: nothing changed.
+    // The parameter refused a non-finite value, which the framework still passes on: nothing changed.
     if (!std::isfinite (newValue))
         return;
 

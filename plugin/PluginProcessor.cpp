@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "FiniteParameter.h"
 #include "FlatXmlReader.h"
 #include "PluginEditor.h"
 
@@ -238,23 +239,31 @@ juce::AudioParameterFloatAttributes textAttributes (ValueToText valueToText)
     return valueToText == nullptr ? attributes : attributes.withStringFromValueFunction (valueToText);
 }
 
+template <typename JuceParameter>
+void addFinite (ParameterLayout& layout, std::unique_ptr<JuceParameter> parameter)
+{
+    layout.add (std::make_unique<FiniteParameter<JuceParameter>> (std::move (parameter)));
+}
+
 void addFloat (ParameterLayout& layout, const juce::String& id, const juce::String& name,
                juce::NormalisableRange<float> range, float defaultValue, ValueToText valueToText = nullptr)
 {
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range,
-                                                             defaultValue, textAttributes (valueToText)));
+    addFinite (layout,
+               std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range,
+                                                            defaultValue, textAttributes (valueToText)));
 }
 
 void addChoice (ParameterLayout& layout, const juce::String& id, const juce::String& name,
                 const juce::StringArray& choices, int defaultIndex)
 {
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices,
-                                                              defaultIndex));
+    addFinite (layout, std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name,
+                                                                     choices, defaultIndex));
 }
 
 void addBool (ParameterLayout& layout, const juce::String& id, const juce::String& name, bool defaultValue)
 {
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue));
+    addFinite (layout,
+               std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, defaultValue));
 }
 
 void addModulatableParameters (ParameterLayout& layout)

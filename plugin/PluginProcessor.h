@@ -1,7 +1,6 @@
 #pragma once
 
 #include "DorvinPresets.h"
-#include "FiniteParameterGuard.h"
 #include "ModulatedParameterRefs.h"
 #include "RandomiseParameters.h"
 
@@ -160,9 +159,6 @@ private:
     // The largest block every buffer holds: the last preparation's, or the fallback when it announced none.
     static constexpr int fallbackBlockSize = 512;
     int preparedBlockSize = fallbackBlockSize;
-
-    // After the tree, whose parameters it guards.
-    FiniteParameterGuard finiteParameters { getParameters() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FenwoldanAudioProcessor)
 };

@@ -25,8 +25,8 @@ ModulatorControl::ModulatorControl (juce::AudioProcessorValueTreeState& apvts, j
     addAndMakeVisible (*modulatorSlider);
     modulatorSlider->modIndex.addListener (this);
 
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (apvts.getParameter (sourceID)))
-        fullNames = choice->choices;
+    if (auto* source = apvts.getParameter (sourceID))
+        fullNames = source->getAllValueStrings();
 
     for (const auto& name : fullNames)
         shortNames.add (shortSourceName (name));

@@ -1,3 +1,4 @@
+#include "FiniteParameter.h"
 #include "PluginProcessor.h"
 
 #include <JuceHeader.h>
@@ -33,6 +34,14 @@ std::vector<juce::String> expectedOrder()
                      "attack", "release", "filter", "cutoff", "limit" })
         ids.push_back (id);
     return ids;
+}
+
+// The framework parameter behind one of ours, if it is of that type.
+template <typename JuceParameter>
+const JuceParameter* wrappedAs (juce::RangedAudioParameter& parameter)
+{
+    auto* finite = dynamic_cast<FiniteParameter<JuceParameter>*> (&parameter);
+    return finite == nullptr ? nullptr : &finite->wrapped();
 }
 
 class ParameterLayoutTest : public ::testing::Test
@@ -150,13 +159,13 @@ TEST_F (ParameterLayoutTest, DecisiveParametersHaveTheirNamesRangesAndDefaults)
         switch (row.kind)
         {
             case Kind::floating:
-                EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (&p), nullptr);
+                EXPECT_NE (wrappedAs<juce::AudioParameterFloat> (p), nullptr);
                 break;
             case Kind::choice:
-                EXPECT_NE (dynamic_cast<juce::AudioParameterChoice*> (&p), nullptr);
+                EXPECT_NE (wrappedAs<juce::AudioParameterChoice> (p), nullptr);
                 break;
             case Kind::boolean:
-                EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (&p), nullptr);
+                EXPECT_NE (wrappedAs<juce::AudioParameterBool> (p), nullptr);
                 break;
         }
 
@@ -195,7 +204,7 @@ TEST_F (ParameterLayoutTest, StepDefaultsFollowOneCosinePeriodPerSixteenSteps)
     }
 
     // The parameter itself starts on the exact cosine, handed over as a float, not on a grid value.
-    auto* step2 = dynamic_cast<juce::AudioParameterFloat*> (&parameter ("step2"));
+    auto* step2 = wrappedAs<juce::AudioParameterFloat> (parameter ("step2"));
     ASSERT_NE (step2, nullptr);
     EXPECT_EQ (step2->get(), (float) (0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi / 8)));
 }
@@ -217,7 +226,7 @@ TEST_F (ParameterLayoutTest, ChoiceParametersUseTheirLists)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.id);
-        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter (row.id));
+        auto* choice = wrappedAs<juce::AudioParameterChoice> (parameter (row.id));
         ASSERT_NE (choice, nullptr);
         EXPECT_EQ (choice->choices, row.choices);
         EXPECT_EQ (choice->getCurrentValueAsText(), row.defaultText);
@@ -251,7 +260,7 @@ TEST_F (ParameterLayoutTest, SwitchesStartOnAndShowOnOff)
 TEST_F (ParameterLayoutTest, NumStepsIsAContinuousFloatOverOneToSixtyFour)
 {
     auto& p = parameter ("numSteps");
-    ASSERT_NE (dynamic_cast<juce::AudioParameterFloat*> (&p), nullptr);
+    ASSERT_NE (wrappedAs<juce::AudioParameterFloat> (p), nullptr);
     EXPECT_EQ (p.convertFrom0to1 (0.0f), 1.0f);
     EXPECT_EQ (p.convertFrom0to1 (1.0f), 64.0f);
     EXPECT_EQ (p.convertFrom0to1 (0.5f), 33.0f); // 32.5 snapped to the whole-step grid
