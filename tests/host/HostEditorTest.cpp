@@ -1,3 +1,4 @@
+#include "ExpectedParameters.h"
 #include "HostedPlugin.h"
 #include "HostedState.h"
 
@@ -6,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace
@@ -211,3 +213,95 @@ TEST (HostedEditor, OpensAtTheRestoredWidthAndKeepsTheHostsResize)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return reopened.editor->getWidth() == 800; }))
         << reopened.editor->getWidth();
 }
+
+// Host automation with an open editor: an infinite value changes nothing, a finite one outside
+// 0..1 gives every parameter the nearest end of its range, and the editor's controls, which hear
+// the host's value, print no assertion either way. (While the transport stands, the framework's
+// controller clamps infinities to the ends of the range before they arrive.)
+struct EditorAutomation
+{
+    const char* description;
+    bool playing;
+    float value;
+};
+
+std::ostream& operator<< (std::ostream& stream, const EditorAutomation& automation)
+{
+    return stream << automation.description;
+}
+
+class HostedEditorAutomation : public ::testing::TestWithParam<EditorAutomation>
+{
+};
+
+TEST_P (HostedEditorAutomation, ChangesNothingOrGivesTheNearestEnd)
+{
+    const auto value = GetParam().value;
+    auto plugin = HostedPlugin::createPrepared (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    PlayingTransport transport;
+    if (GetParam().playing)
+        plugin->setPlayHead (&transport);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto processBlocks = [&] (int count)
+    {
+        for (int block = 0; block < count; ++block)
+        {
+            fillSine (buffer, transport.position, sampleRate);
+            plugin->processBlock (buffer, midi);
+            transport.position += blockSize;
+            pumpMessagesFor (10);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << block << " " << i;
+        }
+    };
+
+    EditorWindow window (*plugin);
+    ASSERT_NE (window.editor, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return window.editor->getWidth() == 1000; }));
+    processBlocks (5);
+    const auto before = pluginStateText (*plugin);
+
+    const auto parameters = expectedParameters();
+    for (const auto& parameter : parameters)
+        if (auto* hosted = parameterNamed (*plugin, parameter.name))
+            hosted->setValue (value);
+
+    processBlocks (10);
+
+    if (!std::isfinite (value))
+    {
+        EXPECT_EQ (pluginStateText (*plugin), before);
+    }
+    else
+    {
+        const auto xml = HostedState::pluginXmlOf (*plugin);
+        ASSERT_NE (xml, nullptr);
+        for (const auto& parameter : parameters)
+        {
+            const auto* element = xml->getChildByAttribute ("id", parameter.id);
+            ASSERT_NE (element, nullptr) << parameter.id;
+            EXPECT_FLOAT_EQ ((float) element->getDoubleAttribute ("value"),
+                             value > 1.0f ? parameter.end : parameter.start)
+                << parameter.id;
+        }
+    }
+
+    plugin->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Values, HostedEditorAutomation,
+                          ::testing::Values (EditorAutomation { "infinity while playing", true,
+                                                                std::numeric_limits<float>::infinity() },
+                                             EditorAutomation { "minus infinity while playing", true,
+                                                                -std::numeric_limits<float>::infinity() },
+                                             EditorAutomation { "above one while playing", true, 1.5f },
+                                             EditorAutomation { "below zero while stopped", false, -0.2f }),
+                          [] (const auto& test)
+                          {
+                              auto name = juce::String (test.param.description).replaceCharacter (' ', '_');
+                              return name.toStdString();
+                          });
