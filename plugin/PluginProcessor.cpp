@@ -2,6 +2,7 @@
 
 #include "PluginEditor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -103,6 +104,18 @@ void alignPhase (float& phase, juce::int64 position, double periodSamples)
         offset += period;
 
     phase = (float) ((double) offset / periodSamples);
+}
+
+// A non-finite input sample would stay in the state of the responses, the followers and the
+// limiter, whose clipping then holds the output at full scale: it is taken as silence instead.
+void silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    for (int channel = 0; channel < std::min (numChannels, buffer.getNumChannels()); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        std::replace_if (
+            samples, samples + buffer.getNumSamples(), [] (float x) { return !std::isfinite (x); }, 0.0f);
+    }
 }
 } // namespace
 
@@ -431,6 +444,8 @@ void FenwoldanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
+
+    silenceNonFiniteSamples (buffer, getTotalNumInputChannels());
 
     // Some hosts hand over more samples than they announced: such a block runs as consecutive
     // chunks that fit every prepared buffer, the transport read once for the whole block. An empty
