@@ -1,9 +1,11 @@
 #include "DorvinPresets.h"
 
 #include "BinaryData.h"
+#include "FlatXmlReader.h"
 #include "MessageWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace
@@ -181,8 +183,12 @@ DorvinPresets::~DorvinPresets()
     presetChooser.reset();
 }
 
-void DorvinPresets::parameterValueChanged (int, float)
+void DorvinPresets::parameterValueChanged (int, float newValue)
 {
+    // The parameter guard has put a non-finite value back: nothing changed.
+    if (!std::isfinite (newValue))
+        return;
+
     // No change message from here: this may be the audio thread. The display timer shows it.
     presetName->markEditedIf (
         [this] { return juce::Time::currentTimeMillis() - lastLoadTimeMs.load() >= markEditsAfterMs; });
@@ -257,7 +263,7 @@ void DorvinPresets::loadUserPreset (const juce::String& name)
         for (const auto& file : files)
             if (file.getFileName() == fileName)
             {
-                replaceTreeWith (juce::XmlDocument::parse (file));
+                replaceTreeWith (FlatXmlReader::fromFile (file));
                 matched = true;
             }
 
@@ -291,8 +297,8 @@ void DorvinPresets::loadFactoryPreset (const juce::String& name)
             continue;
 
         int size = 0;
-        replaceTreeWith (juce::XmlDocument::parse (
-            juce::String::fromUTF8 (BinaryData::getNamedResource (resourceName, size))));
+        const auto* data = BinaryData::getNamedResource (resourceName, size);
+        replaceTreeWith (FlatXmlReader::fromText (data, (size_t) std::max (size, 0)));
         return;
     }
 }

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "FlatXmlReader.h"
 #include "PluginEditor.h"
 
 #include <algorithm>
@@ -854,7 +855,7 @@ void FenwoldanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void FenwoldanAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = FlatXmlReader::fromBinary (data, sizeInBytes);
 
     if (xml == nullptr)
         return;
@@ -874,16 +875,11 @@ void FenwoldanAudioProcessor::setStateInformation (const void* data, int sizeInB
     }
 
     // A state without both carries no say about the first load: it never loads "Init" over it.
-    if (xml->hasAttribute ("Preset") && xml->hasAttribute ("FirstLoad"))
-    {
-        firstLoad = xml->getBoolAttribute ("FirstLoad");
-        xml->removeAttribute ("FirstLoad");
-    }
-    else
-    {
-        firstLoad = false;
-    }
+    firstLoad = xml->hasAttribute ("Preset") && xml->hasAttribute ("FirstLoad")
+                && xml->getBoolAttribute ("FirstLoad");
 
+    // Neither stays in the tree, or the next state would carry it ahead of the one written for it.
+    xml->removeAttribute ("FirstLoad");
     xml->removeAttribute ("Preset");
 
     if (xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DorvinPresets.h"
+#include "FiniteParameterGuard.h"
 #include "ModulatedParameterRefs.h"
 #include "RandomiseParameters.h"
 
@@ -159,6 +160,9 @@ private:
     // The largest block every buffer holds: the last preparation's, or the fallback when it announced none.
     static constexpr int fallbackBlockSize = 512;
     int preparedBlockSize = fallbackBlockSize;
+
+    // After the tree, whose parameters it guards.
+    FiniteParameterGuard finiteParameters { getParameters() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FenwoldanAudioProcessor)
 };

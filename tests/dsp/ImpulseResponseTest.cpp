@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -104,6 +105,7 @@ TEST (ImpulseResponseShaping, AttackAndDecaySilenceAndFadeTheRightLengths)
         float attack, decay;
         int zeroStart, fadeIn, zeroEnd, fadeOut;
     };
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
         { 0.0f, 0.0f, 0, 0, 0, 0 },         // unshaped copy
         { 0.495f, 0.0f, 0, 990, 0, 0 },     // attack 50 %: fade in over (int) (0.99 n)
@@ -112,7 +114,10 @@ TEST (ImpulseResponseShaping, AttackAndDecaySilenceAndFadeTheRightLengths)
         { 0.0f, 0.99f, 0, 0, 980, 20 },     // decay 100 %: the fade starts at the first sample
         { 0.25f, 0.75f, 0, 500, 500, 500 }, // both at once, overlapping
         { 0.0f, 0.7f, 0, 0, 399, 601 },     // lengths come from the float fraction: 0.7f is below 0.7
-        { 0.99f, 0.99f, 980, 20, 980, 20 },
+        { 0.99f, 0.99f, 980, 20, 980, 20 }, { nan, 0.0f, 0, 0, 0, 0 }, // NaN and fractions beyond the bounds
+                                                                       // stay within the response
+        { 0.0f, nan, 0, 0, 0, 0 },          { -0.5f, -0.5f, 0, 0, 0, 0 }, { 1.5f, 0.0f, 1000, 0, 0, 0 },
+        { 0.0f, 1.5f, 0, 0, 1000, 0 },
     };
 
     for (const auto& c : cases)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -120,6 +121,18 @@ TEST (ModulationParameter, WithoutActiveSlotReturnsClampedBaseAndKeepsRawValue)
         EXPECT_EQ (p.getNextModulatedParameterValue (1, 0), c.expectedReturn) << "base " << c.base;
         EXPECT_EQ (p.currentValue[1], c.base);
     }
+}
+
+TEST (ModulationParameter, NaNFromASourceGivesTheLowerBound)
+{
+    auto p = makeParameter();
+    assign (p, 0, constantSource (std::numeric_limits<float>::quiet_NaN()));
+    p.setParameterValue (5.0f, { 1.0f, 0.0f });
+
+    EXPECT_EQ (p.getNextModulatedParameterValue (0, 0), 0.0f);
+    EXPECT_EQ (p.limitedToBounds (p.currentValue[0]), 0.0f);
+    EXPECT_EQ (p.limitedToBounds (std::numeric_limits<float>::infinity()), 10.0f);
+    EXPECT_EQ (p.limitedToBounds (-std::numeric_limits<float>::infinity()), 0.0f);
 }
 
 TEST (ModulationParameter, InactiveSlotsFreezeAmountsUntilActivated)

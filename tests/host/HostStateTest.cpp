@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 namespace
@@ -147,6 +148,16 @@ TEST (HostedState, NameOfAnUneditedProgramComesBackWithoutMarker)
     restored->releaseResources();
 }
 
+// The plug-in's blob around a text of our own: magic, length, text, zero byte.
+juce::MemoryBlock textBlob (const juce::MemoryBlock& validBlob, const std::string& text)
+{
+    juce::MemoryBlock blob (validBlob.getData(), 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+    blob.append (&length, 4);
+    blob.append (text.c_str(), text.size() + 1);
+    return blob;
+}
+
 struct Damage
 {
     const char* description;
@@ -205,16 +216,79 @@ INSTANTIATE_TEST_SUITE_P (
                                     std::memset (static_cast<char*> (damaged.getData()) + 4, 0, 4);
                                     return damaged;
                                 } },
-                       Damage { "text that is no XML",
+                       Damage { "text that is no XML", [] (const juce::MemoryBlock& blob)
+                                { return textBlob (blob, "Pemberlock quality=7"); } },
+                       Damage { "a processing instruction inside a tag", [] (const juce::MemoryBlock& blob)
+                                { return textBlob (blob, "<P><P/<?x?>>"); } },
+                       Damage { "a character cut off at the end", [] (const juce::MemoryBlock& blob)
+                                { return textBlob (blob, "<P a=\"\xe1"); } },
+                       Damage { "elements nested ten thousand deep",
                                 [] (const juce::MemoryBlock& blob)
                                 {
-                                    juce::MemoryBlock damaged (blob.getData(), 4);
-                                    const juce::String text ("Pemberlock quality=7");
-                                    const auto length = juce::ByteOrder::swapIfBigEndian (
-                                        (juce::uint32) text.getNumBytesAsUTF8());
-                                    damaged.append (&length, 4);
-                                    damaged.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-                                    return damaged;
+                                    std::string text;
+                                    for (int i = 0; i < 10000; ++i)
+                                        text += "<Pemberlock>";
+                                    return textBlob (blob, text);
                                 } },
                        Damage { "XML cut off half-way", [] (const juce::MemoryBlock& blob)
                                 { return juce::MemoryBlock (blob.getData(), blob.getSize() / 2); } }));
+
+// Host automation with a non-finite value, handed in on the audio thread while the transport
+// rolls or through the controller while it stands, changes nothing and the sound stays finite.
+// (The framework's controller clamps infinities to the ends of the range before they arrive.)
+struct NonFiniteAutomation
+{
+    const char* description;
+    bool playing;
+    float value;
+};
+
+std::ostream& operator<< (std::ostream& stream, const NonFiniteAutomation& automation)
+{
+    return stream << automation.description;
+}
+
+class HostedNonFiniteAutomation : public ::testing::TestWithParam<NonFiniteAutomation>
+{
+};
+
+TEST_P (HostedNonFiniteAutomation, ChangesNothing)
+{
+    auto plugin = HostedPlugin::createPrepared (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    PlayingTransport transport;
+    if (GetParam().playing)
+        plugin->setPlayHead (&transport);
+    plugin->setCurrentProgram (7);
+    ASSERT_TRUE (processUntil (*plugin, [&] { return presetNameOf (*plugin) == "Industrial"; }));
+    pumpMessagesFor (250);
+    const auto before = HostedState::of (*plugin)->pluginXmlText();
+
+    for (const auto& parameter : expectedParameters())
+        hostedParameter (*plugin, parameter.name).setValue (GetParam().value);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 20; ++block)
+    {
+        fillSine (buffer, block * blockSize, sampleRate);
+        plugin->processBlock (buffer, midi);
+        transport.position += blockSize;
+        pumpMessagesFor (5);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << block << " " << i;
+    }
+
+    EXPECT_EQ (HostedState::of (*plugin)->pluginXmlText(), before);
+    plugin->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Values, HostedNonFiniteAutomation,
+    ::testing::Values (
+        NonFiniteAutomation { "NaN while playing", true, std::numeric_limits<float>::quiet_NaN() },
+        NonFiniteAutomation { "NaN while stopped", false, std::numeric_limits<float>::quiet_NaN() },
+        NonFiniteAutomation { "infinity while playing", true, std::numeric_limits<float>::infinity() },
+        NonFiniteAutomation { "minus infinity while playing", true,
+                              -std::numeric_limits<float>::infinity() }));

@@ -1,3 +1,4 @@
+#include "DamagedXml.h"
 #include "MessageLoop.h"
 #include "MessageWindow.h"
 #include "PluginProcessor.h"
@@ -500,6 +501,45 @@ TEST_F (DorvinPresetsTest, FileThatIsNoXmlChangesNothing)
 
     EXPECT_EQ (value ("mix"), 50.0f);
     EXPECT_EQ (currentName(), "Broken");
+}
+
+class DorvinPresetsDamagedXml : public DorvinPresetsTest, public testing::WithParamInterface<DamagedXml::Case>
+{
+};
+
+TEST_P (DorvinPresetsDamagedXml, IsRefusedInTimeAndChangesNoParameter)
+{
+    userFolder().createDirectory();
+    const auto text = GetParam().text();
+    ASSERT_TRUE (userFile ("Damaged").replaceWithData (text.data(), text.size()));
+    set ("mix", 50.0f);
+    const auto before = processor->apvts.copyState().toXmlString();
+
+    DamagedXml::runBounded (5000, [this] { processor->loadPreset ("Damaged", true); });
+
+    EXPECT_EQ (processor->apvts.copyState().toXmlString(), before);
+    EXPECT_EQ (value ("mix"), 50.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Texts, DorvinPresetsDamagedXml, testing::ValuesIn (DamagedXml::cases()),
+                          [] (const auto& test) { return std::string (test.param.name); });
+
+TEST_F (DorvinPresetsTest, ValueThatIsNoFiniteNumberKeepsTheDefaultAndTheRestLoads)
+{
+    for (const auto* text : { "nan", "inf", "-inf", "1e39" })
+    {
+        writePreset (userFile ("NonFinite"), { { "mix", 11.0f } });
+        auto xml = juce::parseXML (userFile ("NonFinite"));
+        xml->getChildByAttribute ("id", "mAttack")->setAttribute ("value", text);
+        ASSERT_TRUE (xml->writeTo (userFile ("NonFinite")));
+        set ("mAttack", 40.0f);
+        set ("mix", 50.0f);
+
+        processor->loadPreset ("NonFinite", true);
+
+        EXPECT_EQ (value ("mAttack"), 0.0f) << text;
+        EXPECT_EQ (value ("mix"), 11.0f) << text;
+    }
 }
 
 TEST_F (DorvinPresetsTest, UserLoadSearchesEverySubFolderAndTheLastListedWins)

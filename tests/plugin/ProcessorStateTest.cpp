@@ -1,8 +1,10 @@
+#include "DamagedXml.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 
 using namespace ProcessorTest;
@@ -200,6 +202,173 @@ INSTANTIATE_TEST_SUITE_P (
                                        setLength (b, 11);
                                    } }),
     [] (const auto& test) { return std::string (test.param.name); });
+
+// The framework's wrapping of a state text: magic, length, text, zero byte.
+juce::MemoryBlock blobOfText (const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return block;
+}
+
+class ProcessorDamagedXml : public ProcessorState, public testing::WithParamInterface<DamagedXml::Case>
+{
+};
+
+TEST_P (ProcessorDamagedXml, IsRefusedInTimeAndChangesNoByteOfTheState)
+{
+    const auto blob = blobOfText (GetParam().text());
+    source->presetValue = "Sorrow Skip";
+    const auto before = stateOf (*source);
+
+    DamagedXml::runBounded (5000, [&] { restore (*source, blob); });
+
+    EXPECT_EQ (stateOf (*source), before);
+}
+
+INSTANTIATE_TEST_SUITE_P (Texts, ProcessorDamagedXml, testing::ValuesIn (DamagedXml::cases()),
+                          [] (const auto& test) { return std::string (test.param.name); });
+
+// Every form of the state the plug-in writes or accepts restores the same values.
+struct StateTextCase
+{
+    const char* name;
+    std::function<juce::String (const juce::String&)> rewrite; // of the single-line text with its declaration
+};
+
+class ProcessorStateText : public ProcessorState, public testing::WithParamInterface<StateTextCase>
+{
+};
+
+TEST_P (ProcessorStateText, RestoresTheValues)
+{
+    const auto expected = snapshot (*source);
+    auto xml = source->apvts.copyState().createXml();
+    const auto name = juce::String::fromUTF8 ("Caf\xc3\xa9 <\"&'> Tab\tNew\nLine");
+    xml->setAttribute ("Preset", name);
+    const auto text = GetParam().rewrite (xml->toString (juce::XmlElement::TextFormat().singleLine()));
+
+    FenwoldanAudioProcessor restored;
+    restore (restored, blobOfText (text.toStdString()));
+
+    expectSameValues (snapshot (restored), expected);
+    EXPECT_EQ (restored.presetValue.toString(), name);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Forms, ProcessorStateText,
+    testing::Values (
+        StateTextCase { "AsWritten", [] (const juce::String& t) { return t; } },
+        StateTextCase { "WithoutDeclaration",
+                        [] (const juce::String& t) { return t.fromFirstOccurrenceOf ("?>", false, false); } },
+        StateTextCase { "IndentedOnManyLines", [] (const juce::String& t)
+                        { return juce::parseXML (t)->toString (juce::XmlElement::TextFormat()); } },
+        StateTextCase { "SingleQuotesAndSpacesAroundEquals",
+                        [] (const juce::String& t) {
+                            return t.replace ("id=\"", "id = '")
+                                .replace ("\" value=\"", "' value='")
+                                .replace ("\"/>", "'/>");
+                        } },
+        StateTextCase { "DecimalAndHexadecimalReferences", [] (const juce::String& t)
+                        { return t.replace ("&amp;", "&#38;").replace ("&lt;", "&#x3c;"); } },
+        StateTextCase {
+            "RawUtf8AndWindowsLineEnds", [] (const juce::String& t)
+            { return t.replace ("&#233;", juce::String::fromUTF8 ("\xc3\xa9")).replace ("><", ">\r\n<"); } }),
+    [] (const auto& test) { return std::string (test.param.name); });
+
+// A value that reads as a non-finite number leaves its parameter at the default; the rest loads.
+class ProcessorNonFiniteValue : public ProcessorState,
+                                public testing::WithParamInterface<std::tuple<const char*, const char*>>
+{
+};
+
+TEST_P (ProcessorNonFiniteValue, KeepsTheDefaultAndLoadsTheRest)
+{
+    const auto [id, text] = GetParam();
+    auto xml = source->apvts.copyState().createXml();
+    xml->getChildByAttribute ("id", id)->setAttribute ("value", text);
+
+    auto restored = makePreparedProcessor();
+    setParameter (*restored, id, rawValue (*source, id));
+    restore (*restored, blobOf (*xml));
+
+    auto* parameter = restored->apvts.getParameter (id);
+    EXPECT_EQ (rawValue (*restored, id), parameter->convertFrom0to1 (parameter->getDefaultValue()));
+    EXPECT_EQ (rawValue (*restored, "cutoff"), 880.0f);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        fillSine (buffer, 0.5f, 440.0, 48000.0, block * 512);
+        restored->processBlock (buffer, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i))) << block << " " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Values, ProcessorNonFiniteValue,
+                          testing::Combine (testing::Values ("mAttack", "sDecay", "mix", "gain", "quality",
+                                                             "step5", "mSizeMS1", "limit"),
+                                            testing::Values ("nan", "-nan", "inf", "-inf", "1e39")));
+
+// Hosts compare states to tell whether a session changed: whatever was restored, the state
+// restores into the same bytes.
+struct RoundTripCase
+{
+    const char* name;
+    const char* text;
+};
+
+class ProcessorStateRoundTrip : public ProcessorState, public testing::WithParamInterface<RoundTripCase>
+{
+};
+
+TEST_P (ProcessorStateRoundTrip, GivesTheSameBytes)
+{
+    restore (*source, blobOfText (GetParam().text));
+    const auto first = stateOf (*source);
+
+    restore (*source, first);
+
+    EXPECT_EQ (stateOf (*source), first) << stateOf (*source).toString() << "\n" << first.toString();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Texts, ProcessorStateRoundTrip,
+    testing::Values (RoundTripCase { "FirstLoadWithoutPreset", "<Pemberlock FirstLoad=\"0\"/>" },
+                     RoundTripCase { "FirstLoadSetWithoutPreset", "<Pemberlock FirstLoad=\"1\"/>" },
+                     RoundTripCase { "FirstLoadFirst", "<Pemberlock FirstLoad=\"0\" Preset=\"x\"/>" },
+                     RoundTripCase {
+                         "ValueGivenTwice",
+                         "<Pemberlock><PARAM id=\"mix\" value=\"1\" value=\"2\"/></Pemberlock>" }),
+    [] (const auto& test) { return std::string (test.param.name); });
+
+// Host automation with a non-finite normalised value changes no parameter, no name, no byte.
+TEST_F (ProcessorState, NonFiniteValuesFromTheHostChangeNothing)
+{
+    source->presetValue = "Flicker";
+    source->lastLoadTimeMs = juce::Time::currentTimeMillis() - 10000;
+    const auto before = stateOf (*source);
+    const auto values = snapshot (*source);
+
+    for (const auto value : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() })
+        for (auto* parameter : source->getParameters())
+        {
+            const auto normalised = parameter->getValue();
+            parameter->setValueNotifyingHost (value);
+            EXPECT_EQ (parameter->getValue(), normalised) << parameter->getName (64) << " " << value;
+        }
+
+    expectSameValues (snapshot (*source), values);
+    EXPECT_EQ (stateOf (*source), before);
+}
 
 TEST_F (ProcessorState, StateWithoutPresetNameNeverLoadsInit)
 {

@@ -81,9 +81,10 @@ public:
     }
 
     // v within minValue..maxValue; what getNextModulatedParameterValue returns for currentValue.
+    // NaN (a source fed with NaN) gives minValue, so that no length or index derived from it is undefined.
     SampleType limitedToBounds (SampleType v) const
     {
-        return v < minValue ? minValue : std::min (v, maxValue);
+        return !(v >= minValue) ? minValue : std::min (v, maxValue);
     }
 
 private:

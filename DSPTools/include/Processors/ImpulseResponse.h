@@ -234,15 +234,16 @@ private:
         return parameter.limitedToBounds (parameter.currentValue[0]);
     }
 
+    // Both lie in 0..n for any fraction, NaN included.
     static int silencedLength (SampleType fraction, int n)
     {
         const auto f = static_cast<double> (fraction);
-        return f < 0.5 ? 0 : static_cast<int> ((f - 0.5) * n * 2);
+        return !(f > 0.5) ? 0 : static_cast<int> ((std::min (f, 1.0) - 0.5) * n * 2);
     }
 
     static int fadedLength (SampleType fraction, int n)
     {
-        return static_cast<int> (std::min (1.0, 2.0 * static_cast<double> (fraction)) * n);
+        return static_cast<int> (std::min (1.0, std::max (0.0, 2.0 * static_cast<double> (fraction))) * n);
     }
 };
 

@@ -1,0 +1,365 @@
+#include "FlatXmlReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace
+{
+constexpr size_t maximumNameBytes = 128;
+constexpr size_t maximumDeclarationBytes = 256;
+
+bool isWhiteSpace (char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isNameStart (char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+}
+
+bool isNameChar (char c)
+{
+    return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+bool isCodePoint (juce::uint32 c)
+{
+    return c > 0 && c <= 0x10ffff && (c < 0xd800 || c > 0xdfff);
+}
+
+// Well-formed UTF-8 (no overlong forms, no surrogates) of characters XML allows unescaped.
+bool isValidText (std::string_view text)
+{
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto lead = (juce::uint8) text[i];
+
+        if (lead < 0x80)
+        {
+            if (lead < 0x20 && !isWhiteSpace ((char) lead))
+                return false;
+
+            ++i;
+            continue;
+        }
+
+        const auto extra = lead >= 0xf8 ? 0u : lead >= 0xf0 ? 3u : lead >= 0xe0 ? 2u : lead >= 0xc0 ? 1u : 0u;
+
+        if (extra == 0 || text.size() - i <= extra)
+            return false;
+
+        juce::uint32 c = lead & (0x3fu >> extra);
+
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const auto next = (juce::uint8) text[i + k];
+
+            if ((next & 0xc0) != 0x80)
+                return false;
+
+            c = (c << 6) | (next & 0x3fu);
+        }
+
+        const juce::uint32 smallest[] = { 0, 0x80, 0x800, 0x10000 };
+
+        if (c < smallest[extra] || !isCodePoint (c))
+            return false;
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+
+// Walks the text once and accepts only the flat shape: an optional declaration, the root element,
+// children without content, white space between them.
+class FlatShape
+{
+public:
+    explicit FlatShape (std::string_view textToCheck)
+        : text (textToCheck)
+    {
+    }
+
+    bool isFlat()
+    {
+        skipWhiteSpace();
+
+        if (startsWith ("<?xml") && !skipDeclaration())
+            return false;
+
+        skipWhiteSpace();
+        return readRoot() && (skipWhiteSpace(), atEnd());
+    }
+
+private:
+    bool readRoot()
+    {
+        std::string_view name;
+        bool isEmpty = false;
+
+        if (!readStartTag (name, isEmpty))
+            return false;
+
+        if (isEmpty)
+            return true;
+
+        for (int children = 0;; ++children)
+        {
+            skipWhiteSpace();
+
+            if (startsWith ("</"))
+                return readEndTag (name);
+
+            if (children == FlatXmlReader::maximumChildren || !readChild())
+                return false;
+        }
+    }
+
+    bool readChild()
+    {
+        std::string_view name;
+        bool isEmpty = false;
+
+        if (!readStartTag (name, isEmpty))
+            return false;
+
+        if (isEmpty)
+            return true;
+
+        skipWhiteSpace();
+        return startsWith ("</") && readEndTag (name);
+    }
+
+    // "<name attributes>" or "<name attributes/>".
+    bool readStartTag (std::string_view& name, bool& isEmpty)
+    {
+        if (!skip ('<') || !readName (name))
+            return false;
+
+        std::vector<std::string_view> attributeNames;
+
+        for (;;)
+        {
+            const auto hadWhiteSpace = skipWhiteSpace();
+
+            if (skip ('>'))
+                return true;
+
+            if (startsWith ("/>"))
+            {
+                position += 2;
+                isEmpty = true;
+                return true;
+            }
+
+            std::string_view attribute;
+
+            if (!hadWhiteSpace || !readName (attribute) || !readValue())
+                return false;
+
+            // A name given twice is not XML, and would leave a state that changes on its round trip.
+            if (std::find (attributeNames.begin(), attributeNames.end(), attribute) != attributeNames.end()
+                || (int) attributeNames.size() == FlatXmlReader::maximumAttributes)
+                return false;
+
+            attributeNames.push_back (attribute);
+        }
+    }
+
+    bool readEndTag (std::string_view name)
+    {
+        position += 2;
+        std::string_view endName;
+
+        if (!readName (endName) || endName != name)
+            return false;
+
+        skipWhiteSpace();
+        return skip ('>');
+    }
+
+    // '=' and a quoted value, whose "&" start the standard entities or character references.
+    bool readValue()
+    {
+        skipWhiteSpace();
+
+        if (!skip ('='))
+            return false;
+
+        skipWhiteSpace();
+
+        if (atEnd() || (text[position] != '"' && text[position] != '\''))
+            return false;
+
+        const auto quote = text[position++];
+        const auto start = position;
+
+        while (!atEnd() && text[position] != quote)
+        {
+            if (position - start > FlatXmlReader::maximumValueBytes || text[position] == '<')
+                return false;
+
+            if (text[position] != '&')
+                ++position;
+            else if (!readReference())
+                return false;
+        }
+
+        return skip (quote);
+    }
+
+    bool readReference()
+    {
+        ++position;
+
+        for (const auto* entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+            if (startsWith (entity))
+            {
+                position += std::strlen (entity);
+                return true;
+            }
+
+        if (!skip ('#'))
+            return false;
+
+        const auto hex = skip ('x');
+        juce::uint32 c = 0;
+        int digits = 0;
+
+        for (; !atEnd() && text[position] != ';'; ++position, ++digits)
+        {
+            const auto digit
+                = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) text[position])
+                      : (text[position] >= '0' && text[position] <= '9' ? text[position] - '0' : -1);
+
+            if (digit < 0 || c > 0x10ffff)
+                return false;
+
+            c = c * (hex ? 16u : 10u) + (juce::uint32) digit;
+        }
+
+        return digits > 0 && isCodePoint (c) && skip (';');
+    }
+
+    bool skipDeclaration()
+    {
+        position += 5;
+        const auto end = text.find ("?>", position);
+
+        if (end == std::string_view::npos || end - position > maximumDeclarationBytes)
+            return false;
+
+        const auto declaration = text.substr (position, end - position);
+
+        if (declaration.find_first_of ("<>") != std::string_view::npos)
+            return false;
+
+        position = end + 2;
+        return true;
+    }
+
+    bool readName (std::string_view& name)
+    {
+        const auto start = position;
+
+        if (atEnd() || !isNameStart (text[position]))
+            return false;
+
+        while (!atEnd() && isNameChar (text[position]) && position - start <= maximumNameBytes)
+            ++position;
+
+        name = text.substr (start, position - start);
+        return name.size() <= maximumNameBytes;
+    }
+
+    bool skipWhiteSpace()
+    {
+        const auto start = position;
+
+        while (!atEnd() && isWhiteSpace (text[position]))
+            ++position;
+
+        return position > start;
+    }
+
+    bool skip (char c)
+    {
+        if (atEnd() || text[position] != c)
+            return false;
+
+        ++position;
+        return true;
+    }
+
+    bool startsWith (std::string_view prefix) const
+    {
+        return text.substr (position, prefix.size()) == prefix;
+    }
+    bool atEnd() const { return position >= text.size(); }
+
+    std::string_view text;
+    size_t position = 0;
+};
+
+void dropNonFiniteValues (juce::XmlElement& root)
+{
+    for (auto* child : root.getChildIterator())
+        if (child->hasAttribute ("value")
+            && !std::isfinite ((float) child->getStringAttribute ("value").getDoubleValue()))
+            child->removeAttribute ("value");
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> FlatXmlReader::fromText (const char* utf8, size_t numBytes)
+{
+    if (utf8 == nullptr || numBytes > maximumBytes)
+        return {};
+
+    std::string_view text (utf8, numBytes);
+    text = text.substr (0, text.find ('\0'));
+
+    if (text.substr (0, 3) == "\xef\xbb\xbf")
+        text.remove_prefix (3);
+
+    if (!isValidText (text) || !FlatShape (text).isFlat())
+        return {};
+
+    auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
+
+    if (xml != nullptr)
+        dropNonFiniteValues (*xml);
+
+    return xml;
+}
+
+std::unique_ptr<juce::XmlElement> FlatXmlReader::fromBinary (const void* data, int sizeInBytes)
+{
+    // The framework's own marker of an XML state.
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length <= 0)
+        return {};
+
+    return fromText (bytes + 8, (size_t) std::min (sizeInBytes - 8, length));
+}
+
+std::unique_ptr<juce::XmlElement> FlatXmlReader::fromFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+
+    if (file.getSize() > (juce::int64) maximumBytes || !file.loadFileAsData (data))
+        return {};
+
+    return fromText (static_cast<const char*> (data.getData()), data.getSize());
+}
