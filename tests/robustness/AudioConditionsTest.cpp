@@ -22,7 +22,7 @@ float automationValue (Generator& random)
     if (chance (random, 0.8))
         return (float) uniformReal (random, 0.0, 1.0);
 
-        return 0.3f;
+    return 0.3f;
     return pick (random, std::array<float, 10> { nan, infinity, -infinity, -0.5f, 1.5f, 1.0e30f, -1.0e30f,
                                                  denormal, 0.0f, 1.0f });
 }
@@ -49,6 +49,18 @@ std::string automate (FenwoldanAudioProcessor& processor, Generator& random)
     }
 
     return description;
+}
+
+// Now and then a host changes the program while it plays, sometimes to one it does not have.
+std::string changeProgram (FenwoldanAudioProcessor& processor, Generator& random)
+{
+    if (!chance (random, 0.1))
+        return {};
+
+    const auto index = chance (random, 0.5) ? uniform (random, 0, processor.getNumPrograms() - 1)
+                                            : pick (random, std::array<int, 4> { -1, 16, 1000, -2147483647 });
+    processor.setCurrentProgram (index);
+    return " program " + std::to_string (index);
 }
 
 enum class Input
@@ -171,7 +183,7 @@ TEST (AudioConditions, EveryFiniteBlockComesOutFiniteAndTheProcessorStaysSound)
     const auto valid = editedState();
     juce::MidiBuffer midi;
 
-    runCampaign ("AudioConditions", 64, 60,
+    runCampaign ("AudioConditions", 64, 80,
                  [&] (Case& current)
                  {
                      auto& random = current.random;
@@ -193,7 +205,8 @@ TEST (AudioConditions, EveryFiniteBlockComesOutFiniteAndTheProcessorStaysSound)
                          const auto input = (Input) uniform (random, 0, (int) inputNames.size() - 1);
                          juce::AudioBuffer<float> buffer (2, blockSizeFor (random));
                          description += " [" + std::to_string (buffer.getNumSamples()) + " "
-                                        + inputNames[(size_t) input] + automate (processor, random) + "]";
+                                        + inputNames[(size_t) input] + automate (processor, random)
+                                        + changeProgram (processor, random) + "]";
                          current.describe (description);
 
                          fillInput (buffer, input, sampleRate, random);

@@ -19,7 +19,7 @@ TEST (DamagedPresetFile, LeavesTheProcessorSoundAndAValidStateRestoringExactly)
     const auto folder = home.userPresetFolder();
 
     runCampaign (
-        "DamagedPresetFile", 200, 40,
+        "DamagedPresetFile", 1500, 30,
         [&] (Case& current)
         {
             auto text = presetText;

@@ -40,7 +40,7 @@ TEST (DamagedState, LeavesTheProcessorSoundAndAValidStateRestoringExactly)
     const auto valid = editedState();
     restore (*processor, valid);
 
-    runCampaign ("DamagedState", 300, 50,
+    runCampaign ("DamagedState", 2000, 40,
                  [&] (Case& current)
                  {
                      std::string description;
