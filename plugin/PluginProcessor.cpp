@@ -846,6 +846,12 @@ void FenwoldanAudioProcessor::changeProgramName (int, const juce::String&) { }
 void FenwoldanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto xml = apvts.copyState().createXml();
+
+    // Always after the tree's own attributes and in this order, also where a preset file put some
+    // of them into the tree: otherwise the state would change on its round trip.
+    for (auto* name : { "Preset", "FirstLoad", "WindowSize", "BackgroundColour" })
+        xml->removeAttribute (name);
+
     xml->setAttribute ("Preset", presetValue.toString());
     xml->setAttribute ("FirstLoad", firstLoad ? 1 : 0);
     xml->setAttribute ("WindowSize", windowSize.load());

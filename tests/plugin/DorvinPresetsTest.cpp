@@ -542,6 +542,31 @@ TEST_F (DorvinPresetsTest, ValueThatIsNoFiniteNumberKeepsTheDefaultAndTheRestLoa
     }
 }
 
+// Hosts compare states to tell whether a session changed.
+class DorvinPresetsRootAttribute : public DorvinPresetsTest, public testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P (DorvinPresetsRootAttribute, LeavesAStateThatKeepsItsBytesOnItsRoundTrip)
+{
+    auto xml = processor->apvts.copyState().createXml();
+    xml->setAttribute (GetParam(), "5");
+    userFolder().createDirectory();
+    ASSERT_TRUE (xml->writeTo (userFile ("Extra")));
+    processor->loadPreset ("Extra", true);
+
+    juce::MemoryBlock first, second;
+    processor->getStateInformation (first);
+    processor->setStateInformation (first.getData(), (int) first.getSize());
+    processor->getStateInformation (second);
+
+    EXPECT_EQ (second, first);
+}
+
+INSTANTIATE_TEST_SUITE_P (Names, DorvinPresetsRootAttribute,
+                          testing::Values ("Preset", "FirstLoad", "WindowSize", "BackgroundColour", "Other"),
+                          [] (const auto& test) { return std::string (test.param); });
+
 TEST_F (DorvinPresetsTest, UserLoadSearchesEverySubFolderAndTheLastListedWins)
 {
     writePreset (userFile ("Twin"), { { "mix", 11.0f } });
