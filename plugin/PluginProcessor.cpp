@@ -377,7 +377,10 @@ void FenwoldanAudioProcessor::prepareToPlay (double sampleRate, int announcedBlo
     firstLoad = false;
 
     // A host that announces no block size still gets buffers; longer blocks run in chunks of this.
-    const auto samplesPerBlock = announcedBlockSize > 0 ? announcedBlockSize : fallbackBlockSize;
+    // Engines made for tiny blocks cut the responses into so many parts that they fall behind real
+    // time, so a tiny announced size gets buffers of the minimum.
+    const auto samplesPerBlock
+        = announcedBlockSize > 0 ? std::max (announcedBlockSize, minimumBlockSize) : fallbackBlockSize;
     preparedBlockSize = samplesPerBlock;
 
     const auto numChannels = getTotalNumOutputChannels();
