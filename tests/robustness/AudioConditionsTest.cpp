@@ -183,7 +183,7 @@ TEST (AudioConditions, EveryFiniteBlockComesOutFiniteAndTheProcessorStaysSound)
     const auto valid = editedState();
     juce::MidiBuffer midi;
 
-    runCampaign ("AudioConditions", 64, 80,
+    runCampaign ("AudioConditions", 320, 60,
                  [&] (Case& current)
                  {
                      auto& random = current.random;
