@@ -15,5 +15,5 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 # UndefinedBehaviorSanitizer build; any report ends the run and names the case to replay.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMBERRY_ASAN=ON
 cmake --build build-asan --parallel --target RobustnessTests
-ASAN_OPTIONS="halt_on_error=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
+ASAN_OPTIONS="halt_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     build-asan/tests/robustness/RobustnessTests
