@@ -22,7 +22,6 @@ float automationValue (Generator& random)
     if (chance (random, 0.8))
         return (float) uniformReal (random, 0.0, 1.0);
 
-    return 0.3f;
     return pick (random, std::array<float, 10> { nan, infinity, -infinity, -0.5f, 1.5f, 1.0e30f, -1.0e30f,
                                                  denormal, 0.0f, 1.0f });
 }

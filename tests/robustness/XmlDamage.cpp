@@ -199,7 +199,8 @@ const std::vector<Damage>& xmlDamages()
               if (!spans.empty())
               {
                   const auto span = pick (random, spans);
-                  text.erase (span.begin - 1, span.end - span.begin + 1);
+                  const auto from = span.begin > 0 ? span.begin - 1 : 0; // with the space before it
+                  text.erase (from, span.end - from);
               }
           } },
         { "duplicated attribute",
