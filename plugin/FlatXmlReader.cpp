@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -31,45 +30,53 @@ bool isCodePoint (juce::uint32 c)
     return c > 0 && c <= 0x10ffff && (c < 0xd800 || c > 0xdfff);
 }
 
-// Well-formed UTF-8 (no overlong forms, no surrogates) of characters XML allows unescaped.
+int digitValue (char c, bool hex)
+{
+    if (hex)
+        return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) c);
+
+    return c >= '0' && c <= '9' ? c - '0' : -1;
+}
+
+// The length of the well-formed UTF-8 sequence at i (no overlong form, no surrogate), or 0.
+size_t sequenceLength (std::string_view text, size_t i)
+{
+    const auto lead = (juce::uint8) text[i];
+
+    if (lead < 0x80)
+        return 1;
+
+    const auto extra = lead >= 0xf8 ? 0u : lead >= 0xf0 ? 3u : lead >= 0xe0 ? 2u : lead >= 0xc0 ? 1u : 0u;
+
+    if (extra == 0 || text.size() - i <= extra)
+        return 0;
+
+    juce::uint32 c = lead & (0x3fu >> extra);
+
+    for (size_t k = 1; k <= extra; ++k)
+    {
+        const auto next = (juce::uint8) text[i + k];
+
+        if ((next & 0xc0) != 0x80)
+            return 0;
+
+        c = (c << 6) | (next & 0x3fu);
+    }
+
+    const juce::uint32 smallest[] = { 0, 0x80, 0x800, 0x10000 };
+    return c < smallest[extra] || !isCodePoint (c) ? 0 : extra + 1;
+}
+
+// Well-formed UTF-8 of characters that XML allows unescaped.
 bool isValidText (std::string_view text)
 {
-    for (size_t i = 0; i < text.size();)
+    for (size_t i = 0, length = 0; i < text.size(); i += length)
     {
-        const auto lead = (juce::uint8) text[i];
+        const auto c = text[i];
+        length = (juce::uint8) c < 0x20 && !isWhiteSpace (c) ? 0 : sequenceLength (text, i);
 
-        if (lead < 0x80)
-        {
-            if (lead < 0x20 && !isWhiteSpace ((char) lead))
-                return false;
-
-            ++i;
-            continue;
-        }
-
-        const auto extra = lead >= 0xf8 ? 0u : lead >= 0xf0 ? 3u : lead >= 0xe0 ? 2u : lead >= 0xc0 ? 1u : 0u;
-
-        if (extra == 0 || text.size() - i <= extra)
+        if (length == 0)
             return false;
-
-        juce::uint32 c = lead & (0x3fu >> extra);
-
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const auto next = (juce::uint8) text[i + k];
-
-            if ((next & 0xc0) != 0x80)
-                return false;
-
-            c = (c << 6) | (next & 0x3fu);
-        }
-
-        const juce::uint32 smallest[] = { 0, 0x80, 0x800, 0x10000 };
-
-        if (c < smallest[extra] || !isCodePoint (c))
-            return false;
-
-        i += extra + 1;
     }
 
     return true;
@@ -89,12 +96,22 @@ public:
     {
         skipWhiteSpace();
 
-        if (startsWith ("<?xml") && !skipDeclaration())
+        if (skip ("<?xml") && !skipDeclaration())
             return false;
 
         skipWhiteSpace();
-        return readRoot() && (skipWhiteSpace(), atEnd());
+        rootStart = position;
+
+        if (!readRoot())
+            return false;
+
+        skipWhiteSpace();
+        return atEnd();
     }
+
+    // Where the root element starts: the framework's parser never sees the declaration, whose
+    // encoding it asserts on in debug builds.
+    size_t rootStart = 0;
 
 private:
     bool readRoot()
@@ -132,7 +149,7 @@ private:
             return true;
 
         skipWhiteSpace();
-        return startsWith ("</") && readEndTag (name);
+        return readEndTag (name);
     }
 
     // "<name attributes>" or "<name attributes/>".
@@ -150,33 +167,35 @@ private:
             if (skip ('>'))
                 return true;
 
-            if (startsWith ("/>"))
+            if (skip ("/>"))
             {
-                position += 2;
                 isEmpty = true;
                 return true;
             }
 
-            std::string_view attribute;
-
-            if (!hadWhiteSpace || !readName (attribute) || !readValue())
+            if (!hadWhiteSpace || !readAttribute (attributeNames))
                 return false;
-
-            // A name given twice is not XML, and would leave a state that changes on its round trip.
-            if (std::find (attributeNames.begin(), attributeNames.end(), attribute) != attributeNames.end()
-                || (int) attributeNames.size() == FlatXmlReader::maximumAttributes)
-                return false;
-
-            attributeNames.push_back (attribute);
         }
+    }
+
+    // A name given twice is not XML, and would leave a state that changes on its round trip.
+    bool readAttribute (std::vector<std::string_view>& names)
+    {
+        std::string_view name;
+
+        if (!readName (name) || !readValue() || (int) names.size() == FlatXmlReader::maximumAttributes
+            || std::find (names.begin(), names.end(), name) != names.end())
+            return false;
+
+        names.push_back (name);
+        return true;
     }
 
     bool readEndTag (std::string_view name)
     {
-        position += 2;
         std::string_view endName;
 
-        if (!readName (endName) || endName != name)
+        if (!skip ("</") || !readName (endName) || endName != name)
             return false;
 
         skipWhiteSpace();
@@ -218,11 +237,8 @@ private:
         ++position;
 
         for (const auto* entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })
-            if (startsWith (entity))
-            {
-                position += std::strlen (entity);
+            if (skip (entity))
                 return true;
-            }
 
         if (!skip ('#'))
             return false;
@@ -233,9 +249,7 @@ private:
 
         for (; !atEnd() && text[position] != ';'; ++position, ++digits)
         {
-            const auto digit
-                = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) text[position])
-                      : (text[position] >= '0' && text[position] <= '9' ? text[position] - '0' : -1);
+            const auto digit = digitValue (text[position], hex);
 
             if (digit < 0 || c > 0x10ffff)
                 return false;
@@ -248,7 +262,6 @@ private:
 
     bool skipDeclaration()
     {
-        position += 5;
         const auto end = text.find ("?>", position);
 
         if (end == std::string_view::npos || end - position > maximumDeclarationBytes)
@@ -296,6 +309,15 @@ private:
         return true;
     }
 
+    bool skip (std::string_view prefix)
+    {
+        if (!startsWith (prefix))
+            return false;
+
+        position += prefix.size();
+        return true;
+    }
+
     bool startsWith (std::string_view prefix) const
     {
         return text.substr (position, prefix.size()) == prefix;
@@ -326,10 +348,13 @@ std::unique_ptr<juce::XmlElement> FlatXmlReader::fromText (const char* utf8, siz
     if (text.substr (0, 3) == "\xef\xbb\xbf")
         text.remove_prefix (3);
 
-    if (!isValidText (text) || !FlatShape (text).isFlat())
+    FlatShape shape (text);
+
+    if (!isValidText (text) || !shape.isFlat())
         return {};
 
-    auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    const auto root = text.substr (shape.rootStart);
+    auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (root.data(), (int) root.size()));
 
     if (xml != nullptr)
         dropNonFiniteValues (*xml);

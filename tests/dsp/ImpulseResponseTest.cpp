@@ -114,10 +114,12 @@ TEST (ImpulseResponseShaping, AttackAndDecaySilenceAndFadeTheRightLengths)
         { 0.0f, 0.99f, 0, 0, 980, 20 },     // decay 100 %: the fade starts at the first sample
         { 0.25f, 0.75f, 0, 500, 500, 500 }, // both at once, overlapping
         { 0.0f, 0.7f, 0, 0, 399, 601 },     // lengths come from the float fraction: 0.7f is below 0.7
-        { 0.99f, 0.99f, 980, 20, 980, 20 }, { nan, 0.0f, 0, 0, 0, 0 }, // NaN and fractions beyond the bounds
-                                                                       // stay within the response
-        { 0.0f, nan, 0, 0, 0, 0 },          { -0.5f, -0.5f, 0, 0, 0, 0 }, { 1.5f, 0.0f, 1000, 0, 0, 0 },
-        { 0.0f, 1.5f, 0, 0, 1000, 0 },
+        { 0.99f, 0.99f, 980, 20, 980, 20 }, // both at full
+        { nan, 0.0f, 0, 0, 0, 0 },          // NaN shapes nothing
+        { 0.0f, nan, 0, 0, 0, 0 },          // on either side
+        { -0.5f, -0.5f, 0, 0, 0, 0 },       // below the bounds: nothing either
+        { 1.5f, 0.0f, 1000, 0, 0, 0 },      // beyond them: the whole response, never more
+        { 0.0f, 1.5f, 0, 0, 1000, 0 },      // from the end likewise
     };
 
     for (const auto& c : cases)

@@ -248,7 +248,7 @@ TEST_P (ProcessorStateText, RestoresTheValues)
 {
     const auto expected = snapshot (*source);
     auto xml = source->apvts.copyState().createXml();
-    const auto name = juce::String::fromUTF8 ("Caf\xc3\xa9 <\"&'> Tab\tNew\nLine");
+    const auto name = juce::String::fromUTF8 ("Caf\xc3\xa9 \xf0\x9f\x98\x80 <\"&'> Tab\tNew\nLine");
     xml->setAttribute ("Preset", name);
     const auto text = GetParam().rewrite (xml->toString (juce::XmlElement::TextFormat().singleLine()));
 
@@ -312,10 +312,21 @@ TEST_P (ProcessorNonFiniteValue, KeepsTheDefaultAndLoadsTheRest)
     }
 }
 
+std::string nonFiniteCaseName (const testing::TestParamInfo<std::tuple<const char*, const char*>>& test)
+{
+    const std::map<std::string, std::string> names { { "nan", "NaN" },
+                                                     { "-nan", "MinusNaN" },
+                                                     { "inf", "Infinity" },
+                                                     { "-inf", "MinusInfinity" },
+                                                     { "1e39", "BeyondFloat" } };
+    return std::string (std::get<0> (test.param)) + "_" + names.at (std::get<1> (test.param));
+}
+
 INSTANTIATE_TEST_SUITE_P (Values, ProcessorNonFiniteValue,
                           testing::Combine (testing::Values ("mAttack", "sDecay", "mix", "gain", "quality",
                                                              "step5", "mSizeMS1", "limit"),
-                                            testing::Values ("nan", "-nan", "inf", "-inf", "1e39")));
+                                            testing::Values ("nan", "-nan", "inf", "-inf", "1e39")),
+                          nonFiniteCaseName);
 
 // Hosts compare states to tell whether a session changed: whatever was restored, the state
 // restores into the same bytes.
