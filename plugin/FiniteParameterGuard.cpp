@@ -29,8 +29,15 @@ void FiniteParameterGuard::parameterValueChanged (int parameterIndex, float newV
     auto& lastValue = lastValues[(size_t) parameterIndex];
 
     // Set without notifying: to everyone after this, nothing changed.
-    if (std::isfinite (newValue))
-        lastValue = parameter.getValue();
-    else
+    if (!std::isfinite (newValue))
+    {
         parameter.setValue (lastValue);
+        return;
+    }
+
+    // A switch keeps any value it is handed and reports it back; the others limit it themselves.
+    if (newValue < 0.0f || newValue > 1.0f)
+        parameter.setValue (juce::jlimit (0.0f, 1.0f, newValue));
+
+    lastValue = parameter.getValue();
 }
