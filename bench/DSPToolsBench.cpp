@@ -1,6 +1,8 @@
 // Cost per sample of the toolkit's effect stages at 48 kHz stereo, and of the impulse-response stage
 // relative to a bare convolution engine running the same response, all measured in one run.
 
+#include "JuceAssertions.h"
+
 #include <DSPTools>
 
 #include <benchmark/benchmark.h>
@@ -215,12 +217,14 @@ class RecordingReporter : public benchmark::ConsoleReporter
 {
 public:
     std::map<std::string, double> secondsPerSample;
+    bool anyFailed = false;
 
     void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
         {
             const auto counter = run.counters.find (perSample);
+            anyFailed = anyFailed || run.error_occurred;
             if (!run.error_occurred && counter != run.counters.end())
                 secondsPerSample[run.benchmark_name()] = counter->second.value;
         }
@@ -254,13 +258,22 @@ void printSummary (const std::map<std::string, double>& secondsPerSample)
 
 int main (int argc, char** argv)
 {
+    stopOnJuceAssertions();
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
-    printSummary (reporter.secondsPerSample);
     benchmark::Shutdown();
+
+    // A stage that could not run (its error is in the table above) leaves the summary without a meaning.
+    if (reporter.anyFailed)
+    {
+        std::fprintf (stderr, "FAILED: a benchmark could not run\n");
+        return 1;
+    }
+
+    printSummary (reporter.secondsPerSample);
     return 0;
 }

@@ -27,6 +27,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib)
     # Without FFTW the convolution falls back to JUCE's own, much slower FFT.
     pkg_check_modules(GLIMBERRY_FFTW REQUIRED IMPORTED_TARGET fftw3f)
+    # FFTW's planner lock lives in its threads library, which has no pkg-config file of its own
+    # but sits beside the main one (Debian's libfftw3-dev; Homebrew's fftw on macOS, should the
+    # shim ever be used there instead of Accelerate).
+    find_library(GLIMBERRY_FFTW_THREADS NAMES fftw3f_threads HINTS ${GLIMBERRY_FFTW_LIBRARY_DIRS} REQUIRED)
     target_compile_definitions(glimberry_juce_settings INTERFACE JUCE_DSP_USE_STATIC_FFTW=1)
     # JUCE's FFTW calls go through a shim that never allocates while executing.
     foreach(fftw_function IN ITEMS plan_dft_1d plan_dft_r2c_1d plan_dft_c2r_1d destroy_plan
@@ -36,5 +40,5 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     endforeach()
     target_sources(glimberry_juce_settings INTERFACE "${CMAKE_CURRENT_LIST_DIR}/fftw/RealtimeFftw.cpp")
     target_link_libraries(glimberry_juce_settings INTERFACE
-        PkgConfig::GLIMBERRY_CODECS PkgConfig::GLIMBERRY_FFTW)
+        PkgConfig::GLIMBERRY_CODECS "${GLIMBERRY_FFTW_THREADS}" PkgConfig::GLIMBERRY_FFTW)
 endif()

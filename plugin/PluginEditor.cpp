@@ -10,7 +10,6 @@ constexpr float designWidth = 720.0f;
 constexpr float designHeight = 350.0f;
 constexpr int minimumWidth = 410;
 constexpr int maximumWidth = 1000;
-constexpr int knobIntervalMs = 30;
 constexpr juce::uint32 iconColour = 0xFF42DFB0;
 const juce::Colour white { 0xFFFFFFFF };
 const juce::Colour blueprintDark { 0xFF1C75BC };
@@ -222,7 +221,7 @@ void FenwoldanAudioProcessorEditor::createModulatableKnobs()
         row.knob.setParameter (row.label, row.suffix, row.id, apvts, 2, row.direction,
                                lookAndFeel->modColours);
         row.knob.modParam = &row.refs.modulatedValue;
-        row.knob.startTimer (knobIntervalMs);
+        row.knob.startPolling();
 
         if (row.layoutMode == 2)
         {

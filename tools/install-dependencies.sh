@@ -10,4 +10,5 @@ apt-get install -y --no-install-recommends \
     libasound2-dev libfreetype-dev libfontconfig1-dev \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
+    clang-22 libclang-rt-22-dev llvm-22 \
     xvfb xauth

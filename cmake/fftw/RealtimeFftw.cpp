@@ -2,7 +2,10 @@
 // allocates a scratch buffer inside every execute call: an allocation on the audio thread for
 // every convolution block. JUCE's calls are renamed to these functions (see JuceDebian.cmake),
 // which plan out of place on aligned buffers owned by the plan and copy through them, so
-// execution never allocates. Planning and destruction still happen under JUCE's own plan lock.
+// execution never allocates. Planning and destruction still happen under JUCE's own plan lock,
+// which guards only this copy of JUCE: FFTW's planner is shared by everything in the process that
+// uses FFTW (the host, other plug-ins), so FFTW's own planner lock is switched on before our
+// first plan, whatever the host did.
 
 #undef fftwf_plan_dft_1d
 #undef fftwf_plan_dft_r2c_1d
@@ -15,6 +18,7 @@
 #include <fftw3.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -27,8 +31,16 @@ struct RealtimePlan
     size_t outputBytes = 0;
 };
 
+// FFTW makes this idempotent; once it is on, it stays on for every planner in the process.
+void makePlannerThreadSafe()
+{
+    static std::once_flag once;
+    std::call_once (once, fftwf_make_planner_thread_safe);
+}
+
 RealtimePlan* makePlan (size_t inputBytes, size_t outputBytes)
 {
+    makePlannerThreadSafe();
     auto* p = new RealtimePlan();
     p->inputBytes = inputBytes;
     p->outputBytes = outputBytes;

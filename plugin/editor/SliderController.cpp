@@ -161,7 +161,23 @@ void SliderController::updateModulatedProportion()
     }
 }
 
-void SliderController::timerCallback()
+void SliderController::startPolling()
+{
+    if (!isPolling())
+        displayPoll = std::make_unique<DisplayPoll> (*this, [this] { readPublishedValues(); });
+}
+
+void SliderController::stopPolling()
+{
+    displayPoll.reset();
+}
+
+bool SliderController::isPolling() const
+{
+    return displayPoll != nullptr;
+}
+
+void SliderController::readPublishedValues()
 {
     if (modParam != nullptr)
         updateModulatedProportion();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnimatedSlider.h"
+#include "DisplayPoll.h"
 #include "ModulatorControl.h"
 
 #include <atomic>
@@ -10,10 +11,7 @@
 // A captioned knob bound to one parameter, with one modulation slot widget per slot. It keeps
 // the knob's modulation rings and live value tick up to date and passes source drops on the
 // knob to its lowest free slot.
-class SliderController : public juce::Component,
-                         public juce::DragAndDropTarget,
-                         public juce::Slider::Listener,
-                         private juce::Timer
+class SliderController : public juce::Component, public juce::DragAndDropTarget, public juce::Slider::Listener
 {
 public:
     SliderController();
@@ -38,10 +36,10 @@ public:
     // Recomputes the modulation rings and repaints the knob.
     void updateDisplay();
 
-    // The owner starts the 30 ms poll of modParam for the modulatable knobs.
-    using juce::Timer::isTimerRunning;
-    using juce::Timer::startTimer;
-    using juce::Timer::stopTimer;
+    // The owner starts the poll of modParam, about every 30 ms, for the modulatable knobs.
+    void startPolling();
+    void stopPolling();
+    bool isPolling() const;
 
     int dropSlotIndex = 0;
     AnimatedSlider slider;
@@ -55,10 +53,12 @@ public:
     int layoutMode = 0;
 
 private:
-    void timerCallback() override;
+    void readPublishedValues();
     void postUpdateDisplay();
     void updateModulatedProportion();
     float arcEndProportion (const ModulatorControl&);
+
+    std::unique_ptr<DisplayPoll> displayPoll;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderController)
 };

@@ -2,8 +2,6 @@
 
 namespace
 {
-constexpr int repaintIntervalMs = 30;
-
 // Binds target to the parameter id; an id the tree lacks leaves it unbound.
 void attach (std::unique_ptr<juce::ParameterAttachment>& target, juce::AudioProcessorValueTreeState& apvts,
              const juce::String& id, std::function<void (float)> callback)
@@ -35,7 +33,7 @@ StepSequencerComponent::StepSequencerComponent()
 
 StepSequencerComponent::~StepSequencerComponent()
 {
-    stopTimer();
+    displayPoll.reset();
     swingAttachment.reset();
     numStepsAttachment.reset();
 
@@ -85,24 +83,35 @@ void StepSequencerComponent::setStepCount (float value)
 void StepSequencerComponent::setCurrentStep (std::atomic<int>* newCurrentStep)
 {
     currentStep = newCurrentStep;
-    restartRepaintTimer();
+    startPolling();
 }
 
 void StepSequencerComponent::setStepSmooth (std::atomic<float>* newStepSmooth)
 {
     stepSmooth = newStepSmooth;
-    restartRepaintTimer();
+    startPolling();
 }
 
-void StepSequencerComponent::restartRepaintTimer()
-{
-    stopTimer();
-    startTimer (repaintIntervalMs);
-}
-
-void StepSequencerComponent::timerCallback()
+void StepSequencerComponent::startPolling()
 {
     repaint();
+
+    if (displayPoll == nullptr)
+        displayPoll = std::make_unique<DisplayPoll> (*this, [this] { readPublishedValues(); });
+}
+
+// A hidden view drops the repaint; it paints the values of the moment when it shows again.
+void StepSequencerComponent::readPublishedValues()
+{
+    const auto step = currentStep != nullptr ? currentStep->load() : -1;
+    const auto smooth = stepSmooth != nullptr ? stepSmooth->load() : 0.0f;
+
+    if (step != polledStep || smooth != polledSmooth)
+    {
+        polledStep = step;
+        polledSmooth = smooth;
+        repaint();
+    }
 }
 
 juce::ParameterAttachment* StepSequencerComponent::attachmentOf (int stepIndex) const

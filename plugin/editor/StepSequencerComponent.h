@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DisplayPoll.h"
+
 #include <JuceHeader.h>
 
 #include <atomic>
@@ -8,7 +10,7 @@
 
 // Bar editor of the step sequencer: one bar per active step, drawn with the mouse, widths following
 // the swing, tops rounded by the smoothing and the playing step highlighted.
-class StepSequencerComponent : public juce::Component, private juce::Timer
+class StepSequencerComponent : public juce::Component
 {
 public:
     StepSequencerComponent();
@@ -30,9 +32,9 @@ public:
     juce::Colour laneColour;
 
 private:
-    void timerCallback() override;
+    void readPublishedValues();
 
-    void restartRepaintTimer();
+    void startPolling();
     int findStepUnder (float x) const;
     juce::ParameterAttachment* attachmentOf (int stepIndex) const;
     void beginStepGesture (int stepIndex);
@@ -47,6 +49,10 @@ private:
     float swing;
     std::atomic<int>* currentStep;
     std::atomic<float>* stepSmooth;
+    // What the last poll read: a repaint only when the playing step or the smoothing moved.
+    int polledStep = -1;
+    float polledSmooth = 0.0f;
+    std::unique_ptr<DisplayPoll> displayPoll;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepSequencerComponent)
 };

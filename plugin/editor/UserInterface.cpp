@@ -335,16 +335,19 @@ void UserInterface::drawBlueprintKnob (juce::Graphics& g, int x, int y, int widt
         strokeArc (g, centre, arcR, rotaryStartAngle, toAngle, lineW, juce::PathStrokeType::curved);
     }
 
-    // From the centre out to the rim at the pointer's angle, then once around.
+    // The pointer and the disc's outline: from the centre out to the rim at the pointer's angle,
+    // then once around. Filled, that path loses a wedge to the renderer, so the disc is filled on
+    // its own.
     juce::Path disc;
     disc.startNewSubPath (centre);
     const auto discR = 0.75f * arcR;
     if (discR > 0.0f)
+    {
         disc.addCentredArc (centre.x, centre.y, discR, discR, toAngle, 0.0f,
                             juce::MathConstants<float>::twoPi, false);
-
-    g.setColour (whiteWithAlpha (0x21));
-    g.fillPath (disc);
+        g.setColour (whiteWithAlpha (0x21));
+        g.fillEllipse (juce::Rectangle<float> (2.0f * discR, 2.0f * discR).withCentre (centre));
+    }
 
     auto* animated = dynamic_cast<AnimatedSlider*> (&slider);
     const auto modulated = animated != nullptr

@@ -227,13 +227,13 @@ TEST_F (EditorFixture, OnlyTheModulatableKnobsPollTheProcessor)
 
     for (auto* knob : modulatableKnobs (ed))
     {
-        EXPECT_TRUE (knob->isTimerRunning()) << knob->label.getText();
+        EXPECT_TRUE (knob->isPolling()) << knob->label.getText();
         EXPECT_EQ (knob->modulators.size(), 2u) << knob->label.getText();
     }
 
     for (auto* knob : pageKnobs (ed))
     {
-        EXPECT_FALSE (knob->isTimerRunning()) << knob->label.getText();
+        EXPECT_FALSE (knob->isPolling()) << knob->label.getText();
         EXPECT_TRUE (knob->modulators.empty()) << knob->label.getText();
     }
 

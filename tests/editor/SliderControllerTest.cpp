@@ -23,7 +23,7 @@ protected:
         window->addAndMakeVisible (*knob);
         knob->setParameter (caption, "", id, processor.apvts, 2, ModulatorSlider::left, sourceColours);
         knob->modParam = &published;
-        knob->startTimer (30);
+        knob->startPolling();
         knob->layoutMode = 2;
         knob->setBounds (0, 0, 400, 400);
 

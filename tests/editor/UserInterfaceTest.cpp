@@ -152,6 +152,43 @@ INSTANTIATE_TEST_SUITE_P (
         KnobCase { "PlainSlider", true, {}, true, false, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// The inner disc of a 100 × 100 knob in a window: radius 0.75 · 37 around the centre, filled
+// translucent white under its outline and pointer, whichever way the pointer turns.
+class KnobDisc : public UserInterfaceTest, public ::testing::WithParamInterface<double>
+{
+};
+
+TEST_P (KnobDisc, FillsEveryPixelOfTheDisc)
+{
+    TestWindow window (100, 100);
+    AnimatedSlider knob;
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    knob.setRange (0.0, 1.0);
+    knob.setValue (GetParam());
+    window.addAndMakeVisible (knob);
+    knob.setBounds (window.getLocalBounds());
+
+    const auto image = snapshotOf (window);
+    const juce::Point<float> centre (50.0f, 50.0f);
+    const auto discRadius = 0.75f * 37.0f;
+    int inside = 0, filled = 0;
+
+    // Pixels whose centres lie a pixel or more inside the rim, clear of its antialiasing.
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (centre.getDistanceFrom ({ (float) x + 0.5f, (float) y + 0.5f }) <= discRadius - 1.0f)
+            {
+                ++inside;
+                filled += image.getPixelAt (x, y).getAlpha() >= 0x21 ? 1 : 0;
+            }
+
+    EXPECT_GT (inside, 2200);
+    EXPECT_EQ (filled, inside);
+}
+
+INSTANTIATE_TEST_SUITE_P (Values, KnobDisc, ::testing::Values (0.0, 0.1, 0.3, 0.5, 0.7, 0.9, 1.0));
+
 // The amount knob of a slot, 60 × 60 filling its slot: a pie inside the ring 6 pixels in.
 struct PieCase
 {

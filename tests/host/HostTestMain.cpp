@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "JuceAssertions.h"
 #include "QuietXErrors.h"
 
 namespace
@@ -30,6 +31,9 @@ int main (int argc, char** argv)
 
     if (argc > 1 && std::strcmp (argv[1], "--leave-an-instance-behind") == 0)
         return leaveAnInstanceBehind();
+
+    // The bundle's own JUCE prints its assertions; this program's JUCE logs them.
+    stopOnJuceAssertionsPrinted();
 
     return RUN_ALL_TESTS();
 }

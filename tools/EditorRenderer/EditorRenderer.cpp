@@ -1,5 +1,6 @@
 // Usage: EditorRenderer <output folder>
 // Writes editor-<width>x<height>-<view>.png for the views main, lfo, seq and env.
+#include "JuceAssertions.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "QuietXErrors.h"
@@ -96,6 +97,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    stopOnJuceAssertions();
     juce::ScopedJuceInitialiser_GUI juce;
     installQuietXErrorHandler();
 

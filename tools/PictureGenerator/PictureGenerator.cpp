@@ -1,6 +1,8 @@
 // PictureGenerator <folder>: draws the editor's bitmap pictures (the two connecting lines and
 // the licence seal) and writes them as SVG documents with an embedded PNG into folder
 // (resources/pictures). The output is the same on every run.
+#include "JuceAssertions.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
@@ -156,7 +158,17 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    stopOnJuceAssertions();
+    // Deletes the typeface caches that drawing creates when it returns, before the statics that
+    // hold them are gone.
+    juce::ScopedJuceInitialiser_GUI juce;
     const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+
+    if (folder.createDirectory().failed())
+    {
+        std::cerr << "cannot create " << folder.getFullPathName() << "\n";
+        return 1;
+    }
 
     for (const auto& picture : pictures)
     {

@@ -1,5 +1,6 @@
 // Writes the factory preset files that are embedded in the plug-in.
 #include "FactoryPresets.h"
+#include "JuceAssertions.h"
 
 #include <iostream>
 
@@ -11,6 +12,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    stopOnJuceAssertions();
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
 
