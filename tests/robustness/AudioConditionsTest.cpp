@@ -37,10 +37,16 @@ std::string automate (FenwoldanAudioProcessor& processor, Generator& random)
         auto* parameter = parameters[uniform (random, 0, parameters.size() - 1)];
         const auto value = automationValue (random);
 
+        // As the framework's wrappers hand host values over: at once, or set and then announced.
         if (chance (random, 0.7))
+        {
             parameter->setValueNotifyingHost (value);
+        }
         else
+        {
             parameter->setValue (value);
+            parameter->sendValueChangedMessageToListeners (value);
+        }
 
         description += " "
                        + dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID().toStdString()
