@@ -497,6 +497,10 @@ void FenwoldanAudioProcessor::readTransport (int numSamples)
         position = host->getPosition();
 
     bpm = position ? position->getBpm().orFallback (0.0) : 0.0;
+
+    // A tempo that is no positive number counts as none: NaN or infinity would stay in the phases.
+    if (!(bpm > 0.0) || !std::isfinite (bpm))
+        bpm = 0.0;
     isPlaying = position && position->getIsPlaying();
     expectedTimeInSamples = timeInSamples + lastBlockSize;
     timeInSamples = position ? position->getTimeInSamples().orFallback (0) : 0;
