@@ -5,7 +5,9 @@ if(GLIMBERRY_TSAN)
 endif()
 
 # AddressSanitizer and UndefinedBehaviorSanitizer for the whole tree, for the robustness tests.
+# GCC's "undefined" leaves out float-to-integer conversions out of range, which NaN gives.
 if(GLIMBERRY_ASAN)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g -O1)
-    add_link_options(-fsanitize=address,undefined)
+    add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined,float-cast-overflow -g -O1)
+    add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()

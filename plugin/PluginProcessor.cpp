@@ -4,6 +4,7 @@
 #include "FlatXmlReader.h"
 #include "PluginEditor.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -105,6 +106,18 @@ void alignPhase (float& phase, juce::int64 position, double periodSamples)
         offset += period;
 
     phase = (float) ((double) offset / periodSamples);
+}
+
+// A non-finite input sample would stay in the state of the responses, the followers and the
+// limiter, whose clipping then holds the output at full scale: it is taken as silence instead.
+void silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    for (int channel = 0; channel < std::min (numChannels, buffer.getNumChannels()); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        std::replace_if (
+            samples, samples + buffer.getNumSamples(), [] (float x) { return !std::isfinite (x); }, 0.0f);
+    }
 }
 } // namespace
 
@@ -373,7 +386,10 @@ void FenwoldanAudioProcessor::prepareToPlay (double sampleRate, int announcedBlo
     firstLoad = false;
 
     // A host that announces no block size still gets buffers; longer blocks run in chunks of this.
-    const auto samplesPerBlock = announcedBlockSize > 0 ? announcedBlockSize : fallbackBlockSize;
+    // Engines made for tiny blocks cut the responses into so many parts that they fall behind real
+    // time, so a tiny announced size gets buffers of the minimum.
+    const auto samplesPerBlock
+        = announcedBlockSize > 0 ? std::max (announcedBlockSize, minimumBlockSize) : fallbackBlockSize;
     preparedBlockSize = samplesPerBlock;
 
     const auto numChannels = getTotalNumOutputChannels();
@@ -442,6 +458,8 @@ void FenwoldanAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, numSamples);
 
+    silenceNonFiniteSamples (buffer, getTotalNumInputChannels());
+
     // Some hosts hand over more samples than they announced: such a block runs as consecutive
     // chunks that fit every prepared buffer, the transport read once for the whole block. An empty
     // block still runs once, so that it publishes like any other.
@@ -488,6 +506,10 @@ void FenwoldanAudioProcessor::readTransport (int numSamples)
         position = host->getPosition();
 
     bpm = position ? position->getBpm().orFallback (0.0) : 0.0;
+
+    // A tempo that is no positive number counts as none: NaN or infinity would stay in the phases.
+    if (!(bpm > 0.0) || !std::isfinite (bpm))
+        bpm = 0.0;
     isPlaying = position && position->getIsPlaying();
     expectedTimeInSamples = timeInSamples + lastBlockSize;
     timeInSamples = position ? position->getTimeInSamples().orFallback (0) : 0;

@@ -158,6 +158,7 @@ private:
 
     // The largest block every buffer holds: the last preparation's, or the fallback when it announced none.
     static constexpr int fallbackBlockSize = 512;
+    static constexpr int minimumBlockSize = 64;
     int preparedBlockSize = fallbackBlockSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FenwoldanAudioProcessor)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs every test: the Release build under a virtual display, then the cross-thread tests
 # again in a ThreadSanitizer build, the built bundle under RealtimeSanitizer, and the host tests
-# in an AddressSanitizer build.
+# and the robustness tests in an AddressSanitizer build.
 set -eu
 cd "$(dirname "$0")/.."
 cmake --build build --parallel
@@ -26,3 +26,9 @@ cmake --build build-asan --parallel --target HostTests
 ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-asan --output-on-failure --timeout 900 -R Hosted
+
+# In the same build, the robustness campaigns (damaged states and preset files, odd audio); any
+# report ends the run and names the case to replay.
+cmake --build build-asan --parallel --target RobustnessTests
+ASAN_OPTIONS="halt_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    build-asan/tests/robustness/RobustnessTests

@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include "MessageLoop.h"
+#include "TemporaryHome.h"
 
 #include <cstdlib>
 #include <utility>
@@ -77,41 +78,4 @@ private:
     }
 
     juce::AudioProcessor& processor;
-};
-
-// Points HOME at a fresh folder for the lifetime of the object, so that the user preset folder
-// under the documents folder is the test's own.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("glimberry-home", "", false))
-    {
-        folder.createDirectory();
-
-        if (const auto* home = std::getenv ("HOME"))
-            previous = home;
-
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryHome()
-    {
-        if (previous.isNotEmpty())
-            setenv ("HOME", previous.toRawUTF8(), 1);
-        else
-            unsetenv ("HOME");
-
-        folder.deleteRecursively();
-    }
-
-    juce::File userPresetFolder() const
-    {
-        return folder.getChildFile ("Documents/Dorvin Audio/Glimberry Bastowhelm/User Presets");
-    }
-
-private:
-    juce::File folder;
-    juce::String previous;
 };

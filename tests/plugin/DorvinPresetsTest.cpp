@@ -2,6 +2,7 @@
 #include "MessageLoop.h"
 #include "MessageWindow.h"
 #include "PluginProcessor.h"
+#include "TemporaryHome.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
@@ -19,38 +20,6 @@
 namespace
 {
 const juce::String extension (".GlimberryBastowhelmPreset");
-
-// Points HOME at a fresh folder for the test's lifetime: without an XDG user-dirs file there,
-// the framework takes HOME/Documents as the documents folder.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            previous = home;
-
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("glimberry-home", {}, false);
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryHome()
-    {
-        if (previous.has_value())
-            setenv ("HOME", previous->c_str(), 1);
-        else
-            unsetenv ("HOME");
-
-        folder.deleteRecursively();
-    }
-
-    juce::File folder;
-
-private:
-    std::optional<std::string> previous;
-};
 
 void setParameter (FenwoldanAudioProcessor& processor, const juce::String& id, float value)
 {

@@ -576,7 +576,24 @@ TEST_P (ProcessorDryPath, PassesTheInputUntouchedInBlocksOfAnyLength)
 
 INSTANTIATE_TEST_SUITE_P (Blocks, ProcessorDryPath,
                           testing::Values (DryPathCase { 512, { 512, 3000, 0, 1, 1025, 512 } },
-                                           DryPathCase { 0, { 0, 700, 1, 4096, 0, 333 } }));
+                                           DryPathCase { 0, { 0, 700, 1, 4096, 0, 333 } },
+                                           DryPathCase { 1, { 1, 700, 64, 65, 0, 3 } }));
+
+// Engines made for a host's tiny blocks cut the responses into thousands of parts: at 176.4 kHz,
+// with one-sample blocks announced, they ran 48 times slower than real time, even on long blocks.
+TEST (ProcessorTinyBlocks, GetEnginesAndBuffersForTheMinimumBlockSize)
+{
+    for (int announced : { 1, 8, 63 })
+    {
+        auto processor = makePreparedProcessor (176400.0, announced);
+
+        for (const auto* stage : { &processor->micIR, &processor->speakerIR })
+        {
+            EXPECT_EQ (stage->spec.maximumBlockSize, 64u) << "announced " << announced;
+            EXPECT_GE (stage->wetBuffer.getNumSamples(), 64) << "announced " << announced;
+        }
+    }
+}
 
 // Full-scale input and every setting at an extreme: the chain itself never makes a sample that is
 // not a number, at any common rate.

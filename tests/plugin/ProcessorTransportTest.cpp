@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace ProcessorTest;
 
 namespace
@@ -190,6 +193,36 @@ TEST_F (ProcessorTransport, WithoutTempoTheSyncedSourcesHoldStill)
     for (auto value : processor->lfo->modulationBuffer)
         ASSERT_TRUE (value >= 0.0f && value <= 1.0f);
 }
+
+// A tempo that is no positive number counts as none; NaN or infinity would stay in the phases for good.
+class ProcessorTransportOddTempo : public ProcessorTransport, public testing::WithParamInterface<double>
+{
+};
+
+TEST_P (ProcessorTransportOddTempo, CountsAsNoTempoAndLeavesThePhasesFinite)
+{
+    processAt (0);
+    playHead.set (GetParam(), 48000, true);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+
+    EXPECT_EQ (processor->bpm, 0.0);
+    EXPECT_EQ (processor->lfo->osc.increment, 0.0f);
+    EXPECT_EQ (processor->stepSequencer->osc.increment, 0.0f);
+
+    // Stopped, so that nothing re-aligns the phases.
+    processAt (48000 + blockSize, blockSize, false);
+    EXPECT_TRUE (std::isfinite (lfoPhase()));
+    EXPECT_TRUE (std::isfinite (sequencerPhase()));
+    for (auto value : processor->lfo->modulationBuffer)
+        ASSERT_TRUE (value >= 0.0f && value <= 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Tempi, ProcessorTransportOddTempo,
+                          testing::Values (std::numeric_limits<double>::quiet_NaN(),
+                                           std::numeric_limits<double>::infinity(), -120.0, 0.0));
 
 TEST_F (ProcessorTransport, MissingPlayHeadCountsAsStoppedWithoutTempo)
 {
