@@ -80,6 +80,41 @@ public:
         return limitedToBounds (v);
     }
 
+    // Fills values with what numSamples calls of getNextModulatedParameterValue, at the sample indices
+    // from firstIndex on, would return, and leaves the same state behind. True when they are all the same.
+    bool getNextModulatedParameterValues (const int& channel, const int& firstIndex, SampleType* values,
+                                          const int& numSamples)
+    {
+        if (numSamples <= 0)
+            return true;
+
+        const auto ch = static_cast<std::size_t> (channel);
+
+        if (anySlotActive() && !sources.empty())
+        {
+            modulatedValues (ch, firstIndex, values, numSamples);
+            return false;
+        }
+
+        // Unmodulated, the smoother's ramp gives the first values and its target the rest.
+        auto& smoother = valueSmoothers[ch];
+        int i = 0;
+
+        for (; i < numSamples && smoother.countdown > 0; ++i)
+        {
+            currentValue[ch] = smoother.getNextValue();
+            values[i] = limitedToBounds (currentValue[ch]);
+        }
+
+        if (i == numSamples)
+            return false;
+
+        const auto steady = i == 0;
+        currentValue[ch] = smoother.target;
+        std::fill (values + i, values + numSamples, limitedToBounds (smoother.target));
+        return steady;
+    }
+
     // v within minValue..maxValue; what getNextModulatedParameterValue returns for currentValue.
     SampleType limitedToBounds (SampleType v) const
     {
@@ -99,7 +134,58 @@ private:
 
     bool anySlotActive() const
     {
-        return std::find (slotActive.begin(), slotActive.end(), true) != slotActive.end();
+        for (const bool active : slotActive)
+            if (active)
+                return true;
+
+        return false;
+    }
+
+    // The per-sample path of getNextModulatedParameterValue for a whole block. An amount at rest keeps
+    // giving its target, so its shaping is worked out once.
+    void modulatedValues (std::size_t ch, int firstIndex, SampleType* values, int numSamples)
+    {
+        const auto numSlots = sources.size();
+        constexpr std::size_t maxSlots = 8;
+
+        if (numSlots > maxSlots)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                values[i] = getNextModulatedParameterValue (static_cast<int> (ch), firstIndex + i);
+
+            return;
+        }
+
+        const SampleType* slotSamples[maxSlots];
+        SampleType restingAmount[maxSlots];
+
+        for (std::size_t slot = 0; slot < numSlots; ++slot)
+        {
+            const auto& source = sources[slot];
+            slotSamples[slot] = source != nullptr ? source->modulationBuffer.data() + firstIndex : nullptr;
+            restingAmount[slot] = shapeAmount (amountSmoothers[slot][ch].target);
+        }
+
+        auto& smoother = valueSmoothers[ch];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            SampleType sum = 0;
+
+            for (std::size_t slot = 0; slot < numSlots; ++slot)
+            {
+                auto& amountSmoother = amountSmoothers[slot][ch];
+                const auto amount = amountSmoother.countdown == 0
+                                        ? restingAmount[slot]
+                                        : shapeAmount (amountSmoother.getNextValue());
+
+                if (slotSamples[slot] != nullptr)
+                    sum = sum + amount * slotSamples[slot][i];
+            }
+
+            currentValue[ch] = applyModulation (smoother.getNextValue(), sum);
+            values[i] = limitedToBounds (currentValue[ch]);
+        }
     }
 
     SampleType shapeAmount (SampleType a) const

@@ -2,6 +2,7 @@
 
 #include "../Utilities/AudioBufferInfo.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 
@@ -21,6 +22,24 @@ public:
     virtual ~AudioEffect() = default;
 
 protected:
+    // The parameters' values are drawn a chunk at a time into a buffer on the stack.
+    static constexpr int chunkSize = 64;
+
+    // Calls use (start, values, count, steady) for consecutive chunks of the next numSamples values of a
+    // channel; steady says that all values of the chunk are the same.
+    template <typename Parameter, typename Use>
+    static void forEachChunkOfValues (Parameter& parameter, int channel, int numSamples, Use use)
+    {
+        SampleType values[chunkSize];
+
+        for (int start = 0; start < numSamples; start += chunkSize)
+        {
+            const auto count = std::min (chunkSize, numSamples - start);
+            const auto steady = parameter.getNextModulatedParameterValues (channel, start, values, count);
+            use (start, values, count, steady);
+        }
+    }
+
     // Runs every sample through apply (sample, derived), where derived = derive (the parameter's
     // value at that sample). Deriving is the costly part, so it is only redone while the value moves.
     template <typename Parameter, typename Derive, typename Apply>
@@ -34,16 +53,37 @@ protected:
                 = std::numeric_limits<SampleType>::quiet_NaN(); // equals nothing: the first sample counts
             SampleType derived = 0;
 
-            for (int j = 0; j < buffer.numSamples; ++j)
-            {
-                const auto value = parameter.getNextModulatedParameterValue (static_cast<int> (ch), j);
-                if (!(value == lastValue))
-                {
-                    derived = derive (value);
-                    lastValue = value;
-                }
-                apply (samples[j], derived);
-            }
+            forEachChunkOfValues (parameter, static_cast<int> (ch), buffer.numSamples,
+                                  [&] (int start, const SampleType* values, int count, bool steady)
+                                  {
+                                      auto* chunk = samples + start;
+
+                                      // derive gives the same for the same value, NaN included.
+                                      if (steady)
+                                      {
+                                          if (!(values[0] == lastValue))
+                                          {
+                                              derived = derive (values[0]);
+                                              lastValue = values[0];
+                                          }
+
+                                          for (int j = 0; j < count; ++j)
+                                              apply (chunk[j], derived);
+
+                                          return;
+                                      }
+
+                                      for (int j = 0; j < count; ++j)
+                                      {
+                                          if (!(values[j] == lastValue))
+                                          {
+                                              derived = derive (values[j]);
+                                              lastValue = values[j];
+                                          }
+
+                                          apply (chunk[j], derived);
+                                      }
+                                  });
         }
     }
 };

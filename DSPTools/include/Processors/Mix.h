@@ -34,13 +34,31 @@ public:
             auto* samples = buffer.channelPointers[ch];
             const auto* dry = dryBuffer.getReadPointer (channel);
 
-            for (int j = 0; j < buffer.numSamples; ++j)
-            {
-                const auto w = static_cast<double> (mix.getNextModulatedParameterValue (channel, j)) / 100.0;
-                const auto wet = static_cast<SampleType> (static_cast<double> (samples[j]) * w);
-                samples[j] = static_cast<SampleType> (static_cast<double> (wet)
-                                                      + (1.0 - w) * static_cast<double> (dry[j]));
-            }
+            this->forEachChunkOfValues (mix, channel, buffer.numSamples,
+                                        [&] (int start, const SampleType* values, int count, bool steady)
+                                        {
+                                            if (steady)
+                                                crossfade (samples + start, dry + start, count,
+                                                           [w = weight (values[0])] (int) { return w; });
+                                            else
+                                                crossfade (samples + start, dry + start, count,
+                                                           [values] (int j) { return weight (values[j]); });
+                                        });
+        }
+    }
+
+private:
+    static double weight (SampleType percent) { return static_cast<double> (percent) / 100.0; }
+
+    template <typename WeightAt>
+    static void crossfade (SampleType* samples, const SampleType* dry, int count, WeightAt weightAt)
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const auto w = weightAt (j);
+            const auto wet = static_cast<SampleType> (static_cast<double> (samples[j]) * w);
+            samples[j] = static_cast<SampleType> (static_cast<double> (wet)
+                                                  + (1.0 - w) * static_cast<double> (dry[j]));
         }
     }
 };
