@@ -608,18 +608,30 @@ void FenwoldanAudioProcessor::renderStepSequencer (int numSamples)
     stepSmooth.exchange (smooth);
 }
 
-std::shared_ptr<DSPTools::ModulationSource<float>> FenwoldanAudioProcessor::sourceFor (int index) const
+// The slots keep their source between blocks; only a change of source copies a pointer.
+void FenwoldanAudioProcessor::assignSource (std::shared_ptr<DSPTools::ModulationSource<float>>& slot,
+                                            int index) const
 {
+    const auto assign = [&slot] (const auto& source)
+    {
+        if (slot != source)
+            slot = source;
+    };
+
     switch (index)
     {
         case 1:
-            return lfo;
+            assign (lfo);
+            break;
         case 2:
-            return stepSequencer;
+            assign (stepSequencer);
+            break;
         case 3:
-            return envelope;
+            assign (envelope);
+            break;
         default:
-            return {};
+            slot.reset();
+            break;
     }
 }
 
@@ -634,7 +646,7 @@ void FenwoldanAudioProcessor::route (const ModulatedParameterRefs& refs,
 
     for (size_t slot = 0; slot < slotAmounts.size(); ++slot)
     {
-        parameter.sources[slot] = sourceFor ((int) refs.source[slot]->load());
+        assignSource (parameter.sources[slot], (int) refs.source[slot]->load());
         parameter.slotActive[slot] = parameter.sources[slot] != nullptr;
     }
 }

@@ -151,7 +151,7 @@ private:
 
     void route (const ModulatedParameterRefs& refs, DSPTools::ModulationParameter<float>& parameter,
                 float base, float amountDivisor);
-    std::shared_ptr<DSPTools::ModulationSource<float>> sourceFor (int index) const;
+    void assignSource (std::shared_ptr<DSPTools::ModulationSource<float>>& slot, int index) const;
 
     // Reused by every routing, so that the audio thread never allocates for it.
     std::vector<float> slotAmounts = std::vector<float> (2, 0.0f);
