@@ -405,6 +405,7 @@ void FenwoldanAudioProcessor::prepareToPlay (double sampleRate, int announcedBlo
     qualityCompensation.setup (sampleRate, numChannels, 0.0f, 0.01f, slotsPerParameter, 1.0f);
     qualityCompensation.minValue = 0.0f;
     qualityCompensation.maxValue = 1.0f;
+    compensationShares.setSize (juce::jmax (getTotalNumInputChannels(), numChannels), samplesPerBlock);
 
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) samplesPerBlock, mainOut };
 
@@ -711,8 +712,32 @@ void FenwoldanAudioProcessor::processImpulseResponse (DSPTools::ImpulseResponse<
 void FenwoldanAudioProcessor::compensateLevel (juce::AudioBuffer<float>& buffer)
 {
     const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+    bool untouched = true;
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* shares = compensationShares.getWritePointer (channel);
+        const auto steady
+            = qualityCompensation.getNextModulatedParameterValues (channel, 0, shares, numSamples);
+        untouched = untouched && (numSamples == 0 || (steady && shares[0] == 0.0f));
+    }
+
+    // A share of 0 leaves the samples as they are; the follower still follows them.
+    if (untouched)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const auto* samples = buffer.getReadPointer (channel);
+
+            for (int i = 0; i < numSamples; ++i)
+                compensationFollower.processSample (channel, samples[i]);
+        }
+
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
     {
         double level = 0.1;
 
@@ -725,7 +750,7 @@ void FenwoldanAudioProcessor::compensateLevel (juce::AudioBuffer<float>& buffer)
         for (int channel = 0; channel < numChannels; ++channel)
         {
             auto* samples = buffer.getWritePointer (channel);
-            const auto m = (double) qualityCompensation.getNextModulatedParameterValue (channel, i);
+            const auto m = (double) compensationShares.getSample (channel, i);
             samples[i] = (float) (samples[i] * ((1.0 - m) + m * inverse));
         }
     }

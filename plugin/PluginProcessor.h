@@ -156,6 +156,9 @@ private:
     // Reused by every routing, so that the audio thread never allocates for it.
     std::vector<float> slotAmounts = std::vector<float> (2, 0.0f);
 
+    // The compensation's share per channel and sample of a block.
+    juce::AudioBuffer<float> compensationShares;
+
     // The largest block every buffer holds: the last preparation's, or the fallback when it announced none.
     static constexpr int fallbackBlockSize = 512;
     int preparedBlockSize = fallbackBlockSize;
