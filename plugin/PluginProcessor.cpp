@@ -416,7 +416,6 @@ void FenwoldanAudioProcessor::prepareToPlay (double sampleRate, int announcedBlo
     compensationFollower.prepare (spec);
     compensationFollower.setAttackTime (0.1f);
     compensationFollower.setReleaseTime (280.0f);
-    compensationFollower.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
 
     bufferInfo.channelPointers.reserve ((size_t) juce::jmax (getTotalNumInputChannels(), numChannels));
 }

@@ -117,7 +117,7 @@ public:
     std::shared_ptr<DSPTools::LfoModulator<float>> lfo;
     std::shared_ptr<DSPTools::Envelope<float>> envelope;
     juce::dsp::Limiter<float> limiter;
-    juce::dsp::BallisticsFilter<float> compensationFollower;
+    DSPTools::PeakFollower<float> compensationFollower;
     DSPTools::ModulationParameter<float> qualityCompensation;
 
     juce::AudioProcessorValueTreeState apvts;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../AudioSources/BasicOscillator.h"
+#include "../Utilities/PeakFollower.h"
 #include "ModulationSource.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -15,7 +16,7 @@ class LfoModulator : public ModulationSource<SampleType>
 public:
     BasicOscillator<SampleType> osc;
     int shape = BasicOscillator<SampleType>::sine; // the driver keeps osc.shape the same
-    juce::dsp::BallisticsFilter<SampleType> shapeSmoother;
+    PeakFollower<SampleType> shapeSmoother;
     bool smoothing = false;
 
     void setup (int numSamples, double newSampleRate) override
@@ -24,7 +25,6 @@ public:
         osc.setup (newSampleRate);
 
         shapeSmoother.prepare ({ newSampleRate, static_cast<juce::uint32> (numSamples), 1 });
-        shapeSmoother.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
         shapeSmoother.setAttackTime (SampleType (20));
         shapeSmoother.setReleaseTime (SampleType (20));
     }
