@@ -394,6 +394,8 @@ void FenwoldanAudioProcessor::prepareToPlay (double sampleRate, int announcedBlo
 
     stepSequencer = std::make_shared<DSPTools::StepSequencer<float>>();
     stepSequencer->setup (samplesPerBlock, sampleRate);
+    smoothingOfSequencer
+        = std::numeric_limits<float>::quiet_NaN(); // the new filter has no cutoff of ours yet
     stepSequencer->steps.reserve ((size_t) numStepParameters);
 
     lfo = std::make_shared<DSPTools::LfoModulator<float>>();
@@ -588,10 +590,16 @@ void FenwoldanAudioProcessor::renderStepSequencer (int numSamples)
 
     // Any smoothing above 0 puts the corner near 10 Hz or below; 0 leaves the steps untouched.
     // Kept below half the sample rate, which the framework's filter requires (32 kHz, 44 kHz).
-    const auto top = std::min (22000.0, source.sampleRate * 0.5 - 1.0);
+    // The filter's coefficients cost a tangent: they are only redone when the smoothing changes.
     const auto smooth = smoothValue->load();
-    source.smoother.setCutoffFrequency (
-        (float) (top - 0.99999 * top * (double) std::pow (smooth / 100.0f, 0.0001f)));
+
+    if (!(smooth == smoothingOfSequencer))
+    {
+        const auto top = std::min (22000.0, source.sampleRate * 0.5 - 1.0);
+        source.smoother.setCutoffFrequency (
+            (float) (top - 0.99999 * top * (double) std::pow (smooth / 100.0f, 0.0001f)));
+        smoothingOfSequencer = smooth;
+    }
 
     const auto n = (float) numSteps;
     source.osc.increment = (float) ((float) stepsPerSecond / n / source.osc.sampleRate);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -155,6 +156,9 @@ private:
 
     // Reused by every routing, so that the audio thread never allocates for it.
     std::vector<float> slotAmounts = std::vector<float> (2, 0.0f);
+
+    // The smoothing the step sequencer's filter was last set for.
+    float smoothingOfSequencer = std::numeric_limits<float>::quiet_NaN();
 
     // The compensation's share per channel and sample of a block.
     juce::AudioBuffer<float> compensationShares;
