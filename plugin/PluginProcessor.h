@@ -117,7 +117,7 @@ public:
     std::shared_ptr<DSPTools::StepSequencer<float>> stepSequencer;
     std::shared_ptr<DSPTools::LfoModulator<float>> lfo;
     std::shared_ptr<DSPTools::Envelope<float>> envelope;
-    juce::dsp::Limiter<float> limiter;
+    DSPTools::Limiter<float> limiter;
     DSPTools::PeakFollower<float> compensationFollower;
     DSPTools::ModulationParameter<float> qualityCompensation;
 
