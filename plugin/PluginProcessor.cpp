@@ -466,10 +466,17 @@ void FenwoldanAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     bufferInfo.numSamples = numSamples;
 
     renderEnvelope (numSamples);
-    renderLfo (numSamples);
+    setUpLfo();
     renderStepSequencer (numSamples);
 
+    // The LFO's sines are only worked out when a slot reads them: the first routing to it renders it.
+    unrenderedLfoSamples = numSamples;
     runChain (buffer);
+
+    if (unrenderedLfoSamples > 0)
+        lfo->skipModulationBuffer (unrenderedLfoSamples);
+
+    unrenderedLfoSamples = 0;
 }
 
 void FenwoldanAudioProcessor::readTransport (int numSamples)
@@ -560,7 +567,7 @@ void FenwoldanAudioProcessor::renderEnvelope (int numSamples)
     }
 }
 
-void FenwoldanAudioProcessor::renderLfo (int numSamples)
+void FenwoldanAudioProcessor::setUpLfo()
 {
     auto& source = *lfo;
     const auto frequency
@@ -571,7 +578,6 @@ void FenwoldanAudioProcessor::renderLfo (int numSamples)
     source.shape = (int) shapeValue->load();
     source.osc.shape = source.shape;
     source.smoothing = lfoSmoValue->load() != 0.0f;
-    source.prepareModulationBuffer (numSamples);
 }
 
 void FenwoldanAudioProcessor::renderStepSequencer (int numSamples)
@@ -616,9 +622,10 @@ void FenwoldanAudioProcessor::renderStepSequencer (int numSamples)
     stepSmooth.exchange (smooth);
 }
 
-// The slots keep their source between blocks; only a change of source copies a pointer.
+// The slots keep their source between blocks; only a change of source copies a pointer. A slot
+// on the LFO has the LFO render the block first.
 void FenwoldanAudioProcessor::assignSource (std::shared_ptr<DSPTools::ModulationSource<float>>& slot,
-                                            int index) const
+                                            int index)
 {
     const auto assign = [&slot] (const auto& source)
     {
@@ -629,6 +636,9 @@ void FenwoldanAudioProcessor::assignSource (std::shared_ptr<DSPTools::Modulation
     switch (index)
     {
         case 1:
+            if (unrenderedLfoSamples > 0)
+                lfo->prepareModulationBuffer (std::exchange (unrenderedLfoSamples, 0));
+
             assign (lfo);
             break;
         case 2:

@@ -141,7 +141,7 @@ private:
     double syncSeconds (float noteIndex) const;
     void alignSyncedPhases();
     void renderEnvelope (int numSamples);
-    void renderLfo (int numSamples);
+    void setUpLfo();
     void renderStepSequencer (int numSamples);
     void runChain (juce::AudioBuffer<float>& buffer);
     void processImpulseResponse (DSPTools::ImpulseResponse<float>& stage, ModulatedParameterRefs& size,
@@ -152,10 +152,13 @@ private:
 
     void route (const ModulatedParameterRefs& refs, DSPTools::ModulationParameter<float>& parameter,
                 float base, float amountDivisor);
-    void assignSource (std::shared_ptr<DSPTools::ModulationSource<float>>& slot, int index) const;
+    void assignSource (std::shared_ptr<DSPTools::ModulationSource<float>>& slot, int index);
 
     // Reused by every routing, so that the audio thread never allocates for it.
     std::vector<float> slotAmounts = std::vector<float> (2, 0.0f);
+
+    // Samples of the current block the LFO has not rendered yet.
+    int unrenderedLfoSamples = 0;
 
     // The smoothing the step sequencer's filter was last set for.
     float smoothingOfSequencer = std::numeric_limits<float>::quiet_NaN();

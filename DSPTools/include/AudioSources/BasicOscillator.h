@@ -65,6 +65,16 @@ public:
         return value;
     }
 
+    // Moves on as numSamples calls of getNextSample() would, without working out their values.
+    void advance (int numSamples)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            phaseOffset.getNextValue();
+            BasicOscillator::incrementPhase (phase, increment);
+        }
+    }
+
     // Wraps downwards only. Subtracting the whole part gives exactly what subtracting 1 repeatedly
     // would, but cannot spin on huge values.
     void incrementPhase (SampleType& phaseToMove, const SampleType& advanceBy) override

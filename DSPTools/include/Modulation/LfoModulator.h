@@ -41,6 +41,16 @@ public:
         }
     }
 
+    // Moves on as prepareModulationBuffer would, for a block nothing reads: the buffer keeps its
+    // values unless the smoothing, which follows them, needs them worked out.
+    void skipModulationBuffer (int numSamples)
+    {
+        if (smoothing && hasEdges())
+            prepareModulationBuffer (numSamples);
+        else
+            osc.advance (numSamples);
+    }
+
 private:
     bool hasEdges() const
     {
