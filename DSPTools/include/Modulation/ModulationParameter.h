@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -115,6 +116,29 @@ public:
         return steady;
     }
 
+    // True when channel b stands exactly where channel a does, so that it would give the same values.
+    bool channelsAlike (std::size_t a, std::size_t b) const
+    {
+        if (!sameState (valueSmoothers[a], valueSmoothers[b]))
+            return false;
+
+        for (const auto& slot : amountSmoothers)
+            if (!sameState (slot[a], slot[b]))
+                return false;
+
+        return true;
+    }
+
+    // Puts channel to where channel from stands, as if it had drawn the same values.
+    void copyChannelState (std::size_t from, std::size_t to)
+    {
+        valueSmoothers[to] = valueSmoothers[from];
+        currentValue[to] = currentValue[from];
+
+        for (auto& slot : amountSmoothers)
+            slot[to] = slot[from];
+    }
+
     // v within minValue..maxValue; what getNextModulatedParameterValue returns for currentValue.
     SampleType limitedToBounds (SampleType v) const
     {
@@ -122,6 +146,19 @@ public:
     }
 
 private:
+    template <typename T>
+    static bool sameBits (const T& a, const T& b)
+    {
+        return std::memcmp (&a, &b, sizeof (T)) == 0;
+    }
+
+    static bool sameState (const SmoothedValue<SampleType>& a, const SmoothedValue<SampleType>& b)
+    {
+        return sameBits (a.current, b.current) && sameBits (a.target, b.target) && sameBits (a.step, b.step)
+               && sameBits (a.rampSeconds, b.rampSeconds) && a.countdown == b.countdown
+               && sameBits (a.sampleRate, b.sampleRate);
+    }
+
     static SmoothedValue<SampleType> atRest (SampleType value, SampleType rampSeconds, double sampleRate)
     {
         SmoothedValue<SampleType> smoother;
@@ -156,17 +193,21 @@ private:
             return;
         }
 
+        // Worked on in local copies, which the stores into values cannot touch.
         const SampleType* slotSamples[maxSlots];
         SampleType restingAmount[maxSlots];
+        SmoothedValue<SampleType> amounts[maxSlots];
 
         for (std::size_t slot = 0; slot < numSlots; ++slot)
         {
             const auto& source = sources[slot];
             slotSamples[slot] = source != nullptr ? source->modulationBuffer.data() + firstIndex : nullptr;
-            restingAmount[slot] = shapeAmount (amountSmoothers[slot][ch].target);
+            amounts[slot] = amountSmoothers[slot][ch];
+            restingAmount[slot] = shapeAmount (amounts[slot].target);
         }
 
-        auto& smoother = valueSmoothers[ch];
+        auto smoother = valueSmoothers[ch];
+        auto current = currentValue[ch];
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -174,18 +215,22 @@ private:
 
             for (std::size_t slot = 0; slot < numSlots; ++slot)
             {
-                auto& amountSmoother = amountSmoothers[slot][ch];
-                const auto amount = amountSmoother.countdown == 0
-                                        ? restingAmount[slot]
-                                        : shapeAmount (amountSmoother.getNextValue());
+                const auto amount = amounts[slot].countdown == 0 ? restingAmount[slot]
+                                                                 : shapeAmount (amounts[slot].getNextValue());
 
                 if (slotSamples[slot] != nullptr)
                     sum = sum + amount * slotSamples[slot][i];
             }
 
-            currentValue[ch] = applyModulation (smoother.getNextValue(), sum);
-            values[i] = limitedToBounds (currentValue[ch]);
+            current = applyModulation (smoother.getNextValue(), sum);
+            values[i] = limitedToBounds (current);
         }
+
+        for (std::size_t slot = 0; slot < numSlots; ++slot)
+            amountSmoothers[slot][ch] = amounts[slot];
+
+        valueSmoothers[ch] = smoother;
+        currentValue[ch] = current;
     }
 
     SampleType shapeAmount (SampleType a) const

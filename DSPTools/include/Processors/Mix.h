@@ -28,23 +28,18 @@ public:
 
     void processAudio (AudioBufferInfo<SampleType>& buffer) override
     {
-        for (std::size_t ch = 0; ch < buffer.channelPointers.size(); ++ch)
-        {
-            const auto channel = static_cast<int> (ch);
-            auto* samples = buffer.channelPointers[ch];
-            const auto* dry = dryBuffer.getReadPointer (channel);
+        this->forEachChunkOfChannelValues (
+            mix, buffer.channelPointers.size(), buffer.numSamples,
+            [&] (std::size_t ch, int start, const SampleType* values, int count, bool steady, bool)
+            {
+                auto* samples = buffer.channelPointers[ch] + start;
+                const auto* dry = dryBuffer.getReadPointer (static_cast<int> (ch), start);
 
-            this->forEachChunkOfValues (mix, channel, buffer.numSamples,
-                                        [&] (int start, const SampleType* values, int count, bool steady)
-                                        {
-                                            if (steady)
-                                                crossfade (samples + start, dry + start, count,
-                                                           [w = weight (values[0])] (int) { return w; });
-                                            else
-                                                crossfade (samples + start, dry + start, count,
-                                                           [values] (int j) { return weight (values[j]); });
-                                        });
-        }
+                if (steady)
+                    crossfade (samples, dry, count, [w = weight (values[0])] (int) { return w; });
+                else
+                    crossfade (samples, dry, count, [values] (int j) { return weight (values[j]); });
+            });
     }
 
 private:
