@@ -90,11 +90,13 @@ protected:
                                          Derive derive, Apply apply)
     {
         // Channel 0's derived values, and those of the other channels that work out their own.
+        using Value = decltype (derive (SampleType()));
+
         struct Derived
         {
             SampleType lastValue = std::numeric_limits<SampleType>::quiet_NaN(); // equals nothing
-            SampleType value = 0;
-            SampleType array[chunkSize];
+            Value value {};
+            Value array[chunkSize];
         };
 
         Derived first, own;
@@ -115,8 +117,10 @@ protected:
                         d.lastValue = values[0];
                     }
 
+                    const auto value = d.value; // a local copy, which the samples' stores cannot touch
+
                     for (int j = 0; j < count; ++j)
-                        apply (chunk[j], d.value);
+                        apply (chunk[j], value);
 
                     return;
                 }
