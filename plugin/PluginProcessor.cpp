@@ -540,16 +540,26 @@ void FenwoldanAudioProcessor::renderEnvelope (int numSamples)
     source.cutoff.setTargetValue (cutoffValue->load());
     const auto ceiling = source.spec.sampleRate * 0.5 - 1.0;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The coefficients cost a tangent: recomputed only while the cutoff moves.
+    const auto tune = [&source, ceiling] (float cutoff)
     {
-        auto cutoff = source.cutoff.getNextValue();
-
         if (!(cutoff < ceiling))
             cutoff = (float) ceiling;
 
-        // The coefficients cost a tangent: recomputed only while the cutoff moves.
         if (cutoff != source.detectorFilter.getCutoffFrequency())
             source.detectorFilter.setCutoffFrequency (cutoff);
+    };
+
+    // A cutoff at rest gives its target at every sample: one tuning serves the block.
+    const auto cutoffAtRest = source.cutoff.countdown == 0;
+
+    if (cutoffAtRest && numSamples > 0)
+        tune (source.cutoff.target);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (!cutoffAtRest)
+            tune (source.cutoff.getNextValue());
 
         float level = 0.0f;
 
