@@ -84,9 +84,11 @@ float limitedValue (const DSPTools::ModulationParameter<float>& parameter)
     return parameter.limitedToBounds (parameter.currentValue[0]);
 }
 
+// The editor only reads the values: a release store serves it, where an exchange is a locked
+// instruction, a full barrier on the audio thread for every value of every block.
 void publish (ModulatedParameterRefs& refs, const DSPTools::ModulationParameter<float>& parameter)
 {
-    refs.modulatedValue.exchange (limitedValue (parameter));
+    refs.modulatedValue.store (limitedValue (parameter), std::memory_order_release);
 }
 
 // Re-aligns a synced phase to the host position. Without a usable period (no tempo from the host)
@@ -628,8 +630,8 @@ void FenwoldanAudioProcessor::renderStepSequencer (int numSamples)
 
     source.prepareModulationBuffer (numSamples);
 
-    currentStep.exchange (source.currentStep);
-    stepSmooth.exchange (smooth);
+    currentStep.store (source.currentStep, std::memory_order_release);
+    stepSmooth.store (smooth, std::memory_order_release);
 }
 
 // The slots keep their source between blocks; only a change of source copies a pointer. A slot
@@ -694,8 +696,9 @@ void FenwoldanAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
 
     route (qualityRefs, bitcrush.bitDepth, (float) (1.0 + quality() * 15.0), 100.0f);
     bitcrush.processAudio (bufferInfo);
-    qualityRefs.modulatedValue.exchange (
-        (float) (((double) limitedValue (bitcrush.bitDepth) - 1.0) / 15.0 * 100.0));
+    qualityRefs.modulatedValue.store (
+        (float) (((double) limitedValue (bitcrush.bitDepth) - 1.0) / 15.0 * 100.0),
+        std::memory_order_release);
 
     processImpulseResponse (speakerIR, sSizeRefs, sAttackRefs, sDecayRefs, sMixRefs);
 
