@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
+
+#include <sys/syscall.h>
 
 // Pins what the processor outputs: fixed inputs run through a table of programs and modulation
 // settings, and every output sample and every value the editor reads after each block are compared
@@ -39,10 +43,13 @@ enum class Input
     impulses
 };
 
+// Where the song is when a playing case starts: within a bar, so the synced phases start away from 0.
+constexpr juce::int64 songPosition = 301234;
+
 enum class Transport
 {
     none,
-    playing, // 120 bpm, the position advancing with every block
+    playing, // 120 bpm, the position advancing with every block from a point within a bar
     stopped
 };
 
@@ -64,6 +71,7 @@ struct ReferenceCase
     Transport transport;
     Settings settings;
     int numSamples = 8192;
+    float peak = 0.5f; // of the input
 };
 
 const char* const modulatedIds[] = { "quality", "mSize",  "mAttack", "mDecay", "mMix", "sSize",
@@ -102,11 +110,42 @@ Settings freeLfo (float rate)
     return { { "sync", 0.0f }, { "rate", rate } };
 }
 
+const Settings freeSequencer { { "syncS", 0.0f }, { "rateS", 12.0f } };
+const Settings filteredEnvelopeAndTriangle { { "attack", 5.0f }, { "release", 120.0f },
+                                             { "filter", 1.0f }, { "cutoff", 2000.0f },
+                                             { "shape", 1.0f },  { "rateSync", 7.0f } };
+const Settings roundedSquare { { "shape", 2.0f }, { "lfoSmo", 1.0f }, { "rateSync", 7.0f } };
+const Settings hardSaw { { "shape", 3.0f }, { "lfoSmo", 0.0f } };
+
+const Settings sequencerSwinging {
+    { "mMixMS1", sequencer }, { "mMixMA1", 80.0f }, { "gainMS1", sequencer }, { "gainMA1", -50.0f },
+    { "mixMS2", sequencer },  { "mixMA2", -60.0f }, { "syncS", 0.0f },        { "rateS", 9.0f },
+    { "swing", 40.0f },       { "smooth", 25.0f },  { "numSteps", 7.0f }
+};
+const Settings sequencerUnsmoothed { { "sMixMS2", sequencer },    { "sMixMA2", -90.0f },
+                                     { "qualityMS1", sequencer }, { "qualityMA1", -70.0f },
+                                     { "numSteps", 5.0f },        { "smooth", 0.0f },
+                                     { "rateSyncS", 4.0f },       { "swing", 70.0f } };
+const Settings envelopeHighPass { { "gainMS1", envelope },  { "gainMA1", -80.0f }, { "qualityMS2", envelope },
+                                  { "qualityMA2", -90.0f }, { "filter", 2.0f },    { "cutoff", 3000.0f },
+                                  { "attack", 2.0f },       { "release", 400.0f } };
+const Settings triangleWithPhase { { "phase", 30.0f },     { "shape", 1.0f }, { "sMixMS1", lfo },
+                                   { "sMixMA1", -100.0f }, { "mixMS1", lfo }, { "mixMA1", 45.0f },
+                                   { "mMix", 40.0f } };
+const Settings shapedResponses { { "mAttack", 60.0f }, { "mDecay", 70.0f }, { "sAttack", 30.0f },
+                                 { "sDecay", 85.0f },  { "mSize", 140.0f }, { "sSize", 70.0f } };
+const Settings envelopeGain { { "gain", 6.0f },        { "gainMS1", envelope }, { "gainMA1", 70.0f },
+                              { "mMixMS1", envelope }, { "mMixMA1", -60.0f },   { "release", 50.0f } };
+const Settings lowQualityUnlimited {
+    { "quality", 12.0f }, { "gain", 9.0f }, { "limit", 0.0f }, { "mix", 70.0f }
+};
+
 std::vector<ReferenceCase> referenceCases()
 {
     using I = Input;
     using T = Transport;
 
+    // clang-format off
     return {
         { "InitNoise48k512", "Init", 48000.0, 512, I::noise, T::none, {} },
         { "InitSine44k64", "Init", 44100.0, 64, I::sine, T::none, {} },
@@ -116,7 +155,7 @@ std::vector<ReferenceCase> referenceCases()
 
         { "AlienGeigerPercussion", "Alien Geiger Percussion", 48000.0, 512, I::impulses, T::playing, {} },
         { "ArtifactBoing", "Artifact Boing", 44100.0, 64, I::noise, T::playing, {} },
-        { "Drumth", "Drumth", 44100.0, 333, I::impulses, T::playing, {} },
+        { "Drumth", "Drumth", 44100.0, 333, I::impulses, T::playing, {}, 8192, 1.0f },
         { "Flicker", "Flicker", 48000.0, 480, I::noise, T::playing, {} },
         { "GorvyLeaveItAlone", "GORVY LEAVE IT ALONE", 48000.0, 333, I::noise, T::playing, {} },
         { "MelodyMover", "Melody Mover", 48000.0, 64, I::sine, T::playing, {} },
@@ -125,108 +164,34 @@ std::vector<ReferenceCase> referenceCases()
 
         { "EverySlotLfoSequencer", "Init", 48000.0, 512, I::noise, T::playing, everySlot (lfo, sequencer) },
         { "EverySlotSequencerEnvelopeFree", "Init", 44100.0, 64, I::impulses, T::none,
-          everySlot (sequencer, envelope) + freeLfo (5.0f)
-              + Settings { { "syncS", 0.0f }, { "rateS", 12.0f } } },
+          everySlot (sequencer, envelope) + freeLfo (5.0f) + freeSequencer },
         { "EverySlotEnvelopeLfo", "Init", 48000.0, 333, I::noise, T::playing,
-          everySlot (envelope, lfo)
-              + Settings { { "attack", 5.0f },
-                           { "release", 120.0f },
-                           { "filter", 1.0f },
-                           { "cutoff", 2000.0f },
-                           { "shape", 1.0f },
-                           { "rateSync", 7.0f } } },
+          everySlot (envelope, lfo) + filteredEnvelopeAndTriangle },
         { "EverySlotLfoSequencerSingleSamples", "Init", 44100.0, 1, I::noise, T::playing,
           everySlot (lfo, sequencer), 4096 },
         { "EverySlotSilence", "Init", 44100.0, 480, I::silence, T::playing, everySlot (sequencer, lfo) },
 
-        { "SizesSweptFreeTopRate48k64", "Init", 48000.0, 64, I::noise, T::none,
-          sizesSwept + freeLfo (20.0f) },
-        { "SizesSweptFreeTopRate44k512", "Init", 44100.0, 512, I::sine, T::none,
-          sizesSwept + freeLfo (20.0f) },
+        { "SizesSweptFreeTopRate48k64", "Init", 48000.0, 64, I::noise, T::none, sizesSwept + freeLfo (20.0f) },
+        { "SizesSweptFreeTopRate44k512", "Init", 44100.0, 512, I::sine, T::none, sizesSwept + freeLfo (20.0f) },
         { "SizesSweptSynced48k480", "Init", 48000.0, 480, I::noise, T::playing,
           sizesSwept + Settings { { "rateSync", 4.0f } } },
-        { "SizesSweptSquare44k333", "Init", 44100.0, 333, I::impulses, T::playing,
-          sizesSwept + Settings { { "shape", 2.0f }, { "lfoSmo", 1.0f }, { "rateSync", 7.0f } } },
+        { "SizesSweptSquare44k333", "Init", 44100.0, 333, I::impulses, T::playing, sizesSwept + roundedSquare },
         { "SizesSweptSawSingleSamples", "Init", 48000.0, 1, I::noise, T::none,
-          sizesSwept + freeLfo (7.0f) + Settings { { "shape", 3.0f }, { "lfoSmo", 0.0f } }, 4096 },
+          sizesSwept + freeLfo (7.0f) + hardSaw, 4096 },
 
-        { "SequencerFreeSwing",
-          "Init",
-          44100.0,
-          512,
-          I::sine,
-          T::none,
-          { { "mMixMS1", sequencer },
-            { "mMixMA1", 80.0f },
-            { "gainMS1", sequencer },
-            { "gainMA1", -50.0f },
-            { "mixMS2", sequencer },
-            { "mixMA2", -60.0f },
-            { "syncS", 0.0f },
-            { "rateS", 9.0f },
-            { "swing", 40.0f },
-            { "smooth", 25.0f },
-            { "numSteps", 7.0f } } },
-        { "SequencerSyncedUnsmoothed",
-          "Init",
-          48000.0,
-          333,
-          I::noise,
-          T::playing,
-          { { "sMixMS2", sequencer },
-            { "sMixMA2", -90.0f },
-            { "qualityMS1", sequencer },
-            { "qualityMA1", -70.0f },
-            { "numSteps", 5.0f },
-            { "smooth", 0.0f },
-            { "rateSyncS", 4.0f },
-            { "swing", 70.0f } } },
-        { "EnvelopeHighPass",
-          "Init",
-          48000.0,
-          64,
-          I::impulses,
-          T::none,
-          { { "gainMS1", envelope },
-            { "gainMA1", -80.0f },
-            { "qualityMS2", envelope },
-            { "qualityMA2", -90.0f },
-            { "filter", 2.0f },
-            { "cutoff", 3000.0f },
-            { "attack", 2.0f },
-            { "release", 400.0f } } },
-        { "LfoTriangleWithPhase", "Init", 44100.0, 64, I::sine, T::stopped,
-          freeLfo (3.5f)
-              + Settings { { "phase", 30.0f },
-                           { "shape", 1.0f },
-                           { "sMixMS1", lfo },
-                           { "sMixMA1", -100.0f },
-                           { "mixMS1", lfo },
-                           { "mixMA1", 45.0f },
-                           { "mMix", 40.0f } } },
-        { "ShapedResponses",
-          "Init",
-          44100.0,
-          480,
-          I::noise,
-          T::none,
-          { { "mAttack", 60.0f },
-            { "mDecay", 70.0f },
-            { "sAttack", 30.0f },
-            { "sDecay", 85.0f },
-            { "mSize", 140.0f },
-            { "sSize", 70.0f } } },
-        { "LowQualityLoudUnlimited",
-          "Init",
-          48000.0,
-          512,
-          I::noise,
-          T::none,
-          { { "quality", 12.0f }, { "gain", 9.0f }, { "limit", 0.0f }, { "mix", 70.0f } } },
+        { "SequencerFreeSwing", "Init", 44100.0, 512, I::sine, T::none, sequencerSwinging },
+        { "SequencerSyncedUnsmoothed", "Init", 48000.0, 333, I::noise, T::playing, sequencerUnsmoothed },
+        { "EnvelopeHighPass", "Init", 48000.0, 64, I::impulses, T::none, envelopeHighPass },
+        { "LfoTriangleWithPhase", "Init", 44100.0, 64, I::sine, T::stopped, freeLfo (3.5f) + triangleWithPhase },
+        { "ShapedResponses", "Init", 44100.0, 480, I::noise, T::none, shapedResponses },
+        { "QuietNoiseLowQuality", "Init", 44100.0, 480, I::noise, T::none, { { "quality", 30.0f } }, 8192, 0.02f },
+        { "HotNoiseEnvelopeLimited", "Init", 48000.0, 512, I::noise, T::playing, envelopeGain, 8192, 1.5f },
+        { "LowQualityLoudUnlimited", "Init", 48000.0, 512, I::noise, T::none, lowQualityUnlimited },
     };
+    // clang-format on
 }
 
-juce::AudioBuffer<float> makeInput (Input kind, int numSamples, double sampleRate)
+juce::AudioBuffer<float> makeInput (Input kind, int numSamples, double sampleRate, float peak)
 {
     juce::AudioBuffer<float> input (2, numSamples);
     input.clear();
@@ -239,11 +204,11 @@ juce::AudioBuffer<float> makeInput (Input kind, int numSamples, double sampleRat
             const auto phase = juce::MathConstants<double>::twoPi * frequency * i / sampleRate;
 
             if (kind == Input::noise)
-                input.setSample (channel, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+                input.setSample (channel, i, peak * (2.0f * random.nextFloat() - 1.0f));
             else if (kind == Input::sine)
-                input.setSample (channel, i, 0.5f * (float) std::sin (phase));
+                input.setSample (channel, i, peak * (float) std::sin (phase));
             else if (kind == Input::impulses && i % 2048 == channel * 1024)
-                input.setSample (channel, i, 0.9f);
+                input.setSample (channel, i, peak);
         }
 
     return input;
@@ -316,12 +281,84 @@ bool reshapedDuring (const DSPTools::ImpulseResponse<float>& stage, int counterB
     return stage.updateCounter != counterBefore + numSamples;
 }
 
-// An engine takes a new response over at the first block after its loader thread built it. A block
-// that queued one is followed by a pause long enough for the loader to finish, so that the block
-// that takes it over does not depend on timing.
-void waitForLoaders()
+using Threads = std::vector<std::filesystem::path>;
+
+Threads threads()
 {
-    juce::Thread::sleep (30);
+    Threads result;
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task", error))
+        result.push_back (entry.path());
+
+    return result;
+}
+
+// The framework's name for a loader thread is too long for Linux, so the loaders are told by
+// their birth: every engine starts one, and nothing else in the preparation does.
+Threads newThreads (const Threads& before)
+{
+    Threads result;
+
+    for (const auto& thread : threads())
+        if (std::find (before.begin(), before.end(), thread) == before.end())
+            result.push_back (thread);
+
+    return result;
+}
+
+// How often the thread blocked: a loader sleeps whenever it finds its queue empty, and may also
+// wait for a lock while it builds. -1 once the thread is gone.
+long long timesBlocked (const std::filesystem::path& thread)
+{
+    std::ifstream status (thread / "status");
+
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+            return std::stoll (line.substr (line.find (':') + 1));
+
+    return -1;
+}
+
+bool inSleep (const std::filesystem::path& thread)
+{
+    long long number = -1;
+    std::ifstream (thread / "syscall") >> number;
+#ifdef SYS_nanosleep
+    if (number == SYS_nanosleep)
+        return true;
+#endif
+    return number == SYS_clock_nanosleep;
+}
+
+// An engine takes a new response over at the first block after its loader thread built it, so a
+// block that queued one is followed by a wait until every loader is idle: asleep, which a loader
+// only is after finding its queue empty. It must be asleep in at least its second wait since the
+// block; the first may follow a look at the queue taken just before the response arrived.
+bool waitForLoaders (const Threads& loaders)
+{
+    std::vector<std::pair<std::filesystem::path, long long>> threads;
+
+    for (const auto& thread : loaders)
+        threads.emplace_back (thread, timesBlocked (thread));
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    for (const auto& [thread, blocked] : threads)
+        while (blocked >= 0)
+        {
+            const auto now = timesBlocked (thread);
+
+            if (now < 0 || (now >= blocked + 2 && inSleep (thread)))
+                break;
+
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            juce::Thread::sleep (1);
+        }
+
+    return true;
 }
 
 struct Rendering
@@ -332,7 +369,10 @@ struct Rendering
 
 Rendering render (const ReferenceCase& c)
 {
+    const auto threadsBefore = threads();
     auto processor = makePreparedProcessor (c.sampleRate, c.blockSize);
+    const auto loaders = newThreads (threadsBefore);
+    EXPECT_FALSE (loaders.empty());
     processor->loadPreset (c.program, false);
 
     for (const auto& setting : c.settings)
@@ -346,14 +386,14 @@ Rendering render (const ReferenceCase& c)
     if (c.transport != Transport::none)
         processor->setPlayHead (&playHead);
 
-    Rendering result { makeInput (c.input, c.numSamples, c.sampleRate), {} };
+    Rendering result { makeInput (c.input, c.numSamples, c.sampleRate, c.peak), {} };
     juce::MidiBuffer midi;
 
     for (int start = 0; start < c.numSamples; start += c.blockSize)
     {
         const auto length = std::min (c.blockSize, c.numSamples - start);
         juce::AudioBuffer<float> block (result.output.getArrayOfWritePointers(), 2, start, length);
-        playHead.set (120.0, start, c.transport == Transport::playing);
+        playHead.set (120.0, songPosition + start, c.transport == Transport::playing);
 
         const auto micCounter = processor->micIR.updateCounter;
         const auto speakerCounter = processor->speakerIR.updateCounter;
@@ -362,7 +402,11 @@ Rendering render (const ReferenceCase& c)
 
         if (reshapedDuring (processor->micIR, micCounter, length)
             || reshapedDuring (processor->speakerIR, speakerCounter, length))
-            waitForLoaders();
+            if (!waitForLoaders (loaders))
+            {
+                ADD_FAILURE() << "a loader thread is still busy after 10 s";
+                break;
+            }
     }
 
     return result;
