@@ -87,9 +87,11 @@ float limitedValue (const DSPTools::ModulationParameter<float>& parameter)
     return parameter.limitedToBounds (parameter.currentValue[0]);
 }
 
+// The editor only reads the values: a release store serves it, where an exchange is a locked
+// instruction, a full barrier on the audio thread for every value of every block.
 void publish (ModulatedParameterRefs& refs, const DSPTools::ModulationParameter<float>& parameter)
 {
-    refs.modulatedValue.exchange (limitedValue (parameter));
+    refs.modulatedValue.store (limitedValue (parameter), std::memory_order_release);
 }
 
 // Re-aligns a synced phase to the host position. Without a usable period (no tempo from the host)
@@ -420,6 +422,8 @@ void FenwoldanAudioProcessor::prepareToPlay (double sampleRate, int announcedBlo
 
     stepSequencer = std::make_shared<DSPTools::StepSequencer<float>>();
     stepSequencer->setup (samplesPerBlock, sampleRate);
+    smoothingOfSequencer
+        = std::numeric_limits<float>::quiet_NaN(); // the new filter has no cutoff of ours yet
     stepSequencer->steps.reserve ((size_t) numStepParameters);
 
     lfo = std::make_shared<DSPTools::LfoModulator<float>>();
@@ -431,6 +435,7 @@ void FenwoldanAudioProcessor::prepareToPlay (double sampleRate, int announcedBlo
     qualityCompensation.setup (sampleRate, numChannels, 0.0f, 0.01f, slotsPerParameter, 1.0f);
     qualityCompensation.minValue = 0.0f;
     qualityCompensation.maxValue = 1.0f;
+    compensationShares.setSize (juce::jmax (getTotalNumInputChannels(), numChannels), samplesPerBlock);
 
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) samplesPerBlock, mainOut };
 
@@ -441,7 +446,6 @@ void FenwoldanAudioProcessor::prepareToPlay (double sampleRate, int announcedBlo
     compensationFollower.prepare (spec);
     compensationFollower.setAttackTime (0.1f);
     compensationFollower.setReleaseTime (280.0f);
-    compensationFollower.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
 
     bufferInfo.channelPointers.reserve ((size_t) juce::jmax (getTotalNumInputChannels(), numChannels));
 }
@@ -492,10 +496,17 @@ void FenwoldanAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     bufferInfo.numSamples = numSamples;
 
     renderEnvelope (numSamples);
-    renderLfo (numSamples);
+    setUpLfo();
     renderStepSequencer (numSamples);
 
+    // The LFO's sines are only worked out when a slot reads them: the first routing to it renders it.
+    unrenderedLfoSamples = numSamples;
     runChain (buffer);
+
+    if (unrenderedLfoSamples > 0)
+        lfo->skipModulationBuffer (unrenderedLfoSamples);
+
+    unrenderedLfoSamples = 0;
 }
 
 void FenwoldanAudioProcessor::readTransport (int numSamples)
@@ -563,16 +574,26 @@ void FenwoldanAudioProcessor::renderEnvelope (int numSamples)
     source.cutoff.setTargetValue (cutoffValue->load());
     const auto ceiling = source.spec.sampleRate * 0.5 - 1.0;
 
-    for (int i = 0; i < numSamples; ++i)
+    // The coefficients cost a tangent: recomputed only while the cutoff moves.
+    const auto tune = [&source, ceiling] (float cutoff)
     {
-        auto cutoff = source.cutoff.getNextValue();
-
         if (!(cutoff < ceiling))
             cutoff = (float) ceiling;
 
-        // The coefficients cost a tangent: recomputed only while the cutoff moves.
         if (cutoff != source.detectorFilter.getCutoffFrequency())
             source.detectorFilter.setCutoffFrequency (cutoff);
+    };
+
+    // A cutoff at rest gives its target at every sample: one tuning serves the block.
+    const auto cutoffAtRest = source.cutoff.countdown == 0;
+
+    if (cutoffAtRest && numSamples > 0)
+        tune (source.cutoff.target);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (!cutoffAtRest)
+            tune (source.cutoff.getNextValue());
 
         float level = 0.0f;
 
@@ -590,7 +611,7 @@ void FenwoldanAudioProcessor::renderEnvelope (int numSamples)
     }
 }
 
-void FenwoldanAudioProcessor::renderLfo (int numSamples)
+void FenwoldanAudioProcessor::setUpLfo()
 {
     auto& source = *lfo;
     const auto frequency
@@ -601,7 +622,6 @@ void FenwoldanAudioProcessor::renderLfo (int numSamples)
     source.shape = (int) shapeValue->load();
     source.osc.shape = source.shape;
     source.smoothing = lfoSmoValue->load() != 0.0f;
-    source.prepareModulationBuffer (numSamples);
 }
 
 void FenwoldanAudioProcessor::renderStepSequencer (int numSamples)
@@ -620,10 +640,16 @@ void FenwoldanAudioProcessor::renderStepSequencer (int numSamples)
 
     // Any smoothing above 0 puts the corner near 10 Hz or below; 0 leaves the steps untouched.
     // Kept below half the sample rate, which the framework's filter requires (32 kHz, 44 kHz).
-    const auto top = std::min (22000.0, source.sampleRate * 0.5 - 1.0);
+    // The filter's coefficients cost a tangent: they are only redone when the smoothing changes.
     const auto smooth = smoothValue->load();
-    source.smoother.setCutoffFrequency (
-        (float) (top - 0.99999 * top * (double) std::pow (smooth / 100.0f, 0.0001f)));
+
+    if (!(smooth == smoothingOfSequencer))
+    {
+        const auto top = std::min (22000.0, source.sampleRate * 0.5 - 1.0);
+        source.smoother.setCutoffFrequency (
+            (float) (top - 0.99999 * top * (double) std::pow (smooth / 100.0f, 0.0001f)));
+        smoothingOfSequencer = smooth;
+    }
 
     const auto n = (float) numSteps;
     source.osc.increment = (float) ((float) stepsPerSecond / n / source.osc.sampleRate);
@@ -636,22 +662,38 @@ void FenwoldanAudioProcessor::renderStepSequencer (int numSamples)
 
     source.prepareModulationBuffer (numSamples);
 
-    currentStep.exchange (source.currentStep);
-    stepSmooth.exchange (smooth);
+    currentStep.store (source.currentStep, std::memory_order_release);
+    stepSmooth.store (smooth, std::memory_order_release);
 }
 
-std::shared_ptr<DSPTools::ModulationSource<float>> FenwoldanAudioProcessor::sourceFor (int index) const
+// The slots keep their source between blocks; only a change of source copies a pointer. A slot
+// on the LFO has the LFO render the block first.
+void FenwoldanAudioProcessor::assignSource (std::shared_ptr<DSPTools::ModulationSource<float>>& slot,
+                                            int index)
 {
+    const auto assign = [&slot] (const auto& source)
+    {
+        if (slot != source)
+            slot = source;
+    };
+
     switch (index)
     {
         case 1:
-            return lfo;
+            if (unrenderedLfoSamples > 0)
+                lfo->prepareModulationBuffer (std::exchange (unrenderedLfoSamples, 0));
+
+            assign (lfo);
+            break;
         case 2:
-            return stepSequencer;
+            assign (stepSequencer);
+            break;
         case 3:
-            return envelope;
+            assign (envelope);
+            break;
         default:
-            return {};
+            slot.reset();
+            break;
     }
 }
 
@@ -666,7 +708,7 @@ void FenwoldanAudioProcessor::route (const ModulatedParameterRefs& refs,
 
     for (size_t slot = 0; slot < slotAmounts.size(); ++slot)
     {
-        parameter.sources[slot] = sourceFor ((int) refs.source[slot]->load());
+        assignSource (parameter.sources[slot], (int) refs.source[slot]->load());
         parameter.slotActive[slot] = parameter.sources[slot] != nullptr;
     }
 }
@@ -686,8 +728,9 @@ void FenwoldanAudioProcessor::runChain (juce::AudioBuffer<float>& buffer)
 
     route (qualityRefs, bitcrush.bitDepth, (float) (1.0 + quality() * 15.0), 100.0f);
     bitcrush.processAudio (bufferInfo);
-    qualityRefs.modulatedValue.exchange (
-        (float) (((double) limitedValue (bitcrush.bitDepth) - 1.0) / 15.0 * 100.0));
+    qualityRefs.modulatedValue.store (
+        (float) (((double) limitedValue (bitcrush.bitDepth) - 1.0) / 15.0 * 100.0),
+        std::memory_order_release);
 
     processImpulseResponse (speakerIR, sSizeRefs, sAttackRefs, sDecayRefs, sMixRefs);
 
@@ -731,8 +774,47 @@ void FenwoldanAudioProcessor::processImpulseResponse (DSPTools::ImpulseResponse<
 void FenwoldanAudioProcessor::compensateLevel (juce::AudioBuffer<float>& buffer)
 {
     const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+    bool untouched = true;
+    bool firstSteady = false;
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    // A channel that stands where the first stood gives the same shares: they are taken over.
+    const auto secondAlike = numChannels == 2 && qualityCompensation.channelsAlike (0, 1);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* shares = compensationShares.getWritePointer (channel);
+        auto steady = firstSteady;
+
+        if (channel == 1 && secondAlike)
+        {
+            qualityCompensation.copyChannelState (0, 1);
+            juce::FloatVectorOperations::copy (shares, compensationShares.getReadPointer (0), numSamples);
+        }
+        else
+        {
+            steady = qualityCompensation.getNextModulatedParameterValues (channel, 0, shares, numSamples);
+        }
+
+        firstSteady = channel == 0 ? steady : firstSteady;
+        untouched = untouched && (numSamples == 0 || (steady && shares[0] == 0.0f));
+    }
+
+    // A share of 0 leaves the samples as they are; the follower still follows them.
+    if (untouched)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const auto* samples = buffer.getReadPointer (channel);
+
+            for (int i = 0; i < numSamples; ++i)
+                compensationFollower.processSample (channel, samples[i]);
+        }
+
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
     {
         double level = 0.1;
 
@@ -745,7 +827,7 @@ void FenwoldanAudioProcessor::compensateLevel (juce::AudioBuffer<float>& buffer)
         for (int channel = 0; channel < numChannels; ++channel)
         {
             auto* samples = buffer.getWritePointer (channel);
-            const auto m = (double) qualityCompensation.getNextModulatedParameterValue (channel, i);
+            const auto m = (double) compensationShares.getSample (channel, i);
             samples[i] = (float) (samples[i] * ((1.0 - m) + m * inverse));
         }
     }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -116,8 +117,8 @@ public:
     std::shared_ptr<DSPTools::StepSequencer<float>> stepSequencer;
     std::shared_ptr<DSPTools::LfoModulator<float>> lfo;
     std::shared_ptr<DSPTools::Envelope<float>> envelope;
-    juce::dsp::Limiter<float> limiter;
-    juce::dsp::BallisticsFilter<float> compensationFollower;
+    DSPTools::Limiter<float> limiter;
+    DSPTools::PeakFollower<float> compensationFollower;
     DSPTools::ModulationParameter<float> qualityCompensation;
 
     juce::AudioProcessorValueTreeState apvts;
@@ -140,7 +141,7 @@ private:
     double syncSeconds (float noteIndex) const;
     void alignSyncedPhases();
     void renderEnvelope (int numSamples);
-    void renderLfo (int numSamples);
+    void setUpLfo();
     void renderStepSequencer (int numSamples);
     void runChain (juce::AudioBuffer<float>& buffer);
     void processImpulseResponse (DSPTools::ImpulseResponse<float>& stage, ModulatedParameterRefs& size,
@@ -151,10 +152,19 @@ private:
 
     void route (const ModulatedParameterRefs& refs, DSPTools::ModulationParameter<float>& parameter,
                 float base, float amountDivisor);
-    std::shared_ptr<DSPTools::ModulationSource<float>> sourceFor (int index) const;
+    void assignSource (std::shared_ptr<DSPTools::ModulationSource<float>>& slot, int index);
 
     // Reused by every routing, so that the audio thread never allocates for it.
     std::vector<float> slotAmounts = std::vector<float> (2, 0.0f);
+
+    // Samples of the current block the LFO has not rendered yet.
+    int unrenderedLfoSamples = 0;
+
+    // The smoothing the step sequencer's filter was last set for.
+    float smoothingOfSequencer = std::numeric_limits<float>::quiet_NaN();
+
+    // The compensation's share per channel and sample of a block.
+    juce::AudioBuffer<float> compensationShares;
 
     // The largest block every buffer holds: the last preparation's, or the fallback when it announced none.
     static constexpr int fallbackBlockSize = 512;

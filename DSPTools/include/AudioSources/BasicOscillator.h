@@ -57,12 +57,22 @@ public:
     {
         // The offset ramp advances once per call, whichever form is used.
         const auto offset = phaseOffset.getNextValue();
-        const auto value = valueAt (std::fmod (phaseToUse + offset, SampleType (1)));
+        const auto value = valueAt (wrapped (phaseToUse + offset));
 
         if (advance)
             incrementPhase (phaseToUse, advanceBy);
 
         return value;
+    }
+
+    // Moves on as numSamples calls of getNextSample() would, without working out their values.
+    void advance (int numSamples)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            phaseOffset.getNextValue();
+            BasicOscillator::incrementPhase (phase, increment);
+        }
     }
 
     // Wraps downwards only. Subtracting the whole part gives exactly what subtracting 1 repeatedly
@@ -76,6 +86,18 @@ public:
     }
 
 private:
+    // std::fmod (p, 1), which is exact: below 2 the subtraction is exact too, and saves the call.
+    static SampleType wrapped (SampleType p)
+    {
+        if (p >= SampleType (0) && p < SampleType (1))
+            return p;
+
+        if (p >= SampleType (1) && p < SampleType (2))
+            return p - SampleType (1);
+
+        return std::fmod (p, SampleType (1));
+    }
+
     SampleType valueAt (SampleType f) const
     {
         switch (shape)

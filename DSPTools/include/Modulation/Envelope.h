@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../Utilities/PeakFollower.h"
 #include "../Utilities/SmoothedValue.h"
 #include "ModulationSource.h"
 
@@ -21,7 +22,7 @@ public:
         highPass
     };
 
-    juce::dsp::BallisticsFilter<SampleType> follower;
+    PeakFollower<SampleType> follower;
     juce::dsp::StateVariableTPTFilter<SampleType> detectorFilter;
     int filterMode = off;
     SmoothedValue<SampleType> cutoff; // detector cutoff in Hz

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../AudioSources/BasicOscillator.h"
+#include "../Utilities/PeakFollower.h"
 #include "ModulationSource.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -15,7 +16,7 @@ class LfoModulator : public ModulationSource<SampleType>
 public:
     BasicOscillator<SampleType> osc;
     int shape = BasicOscillator<SampleType>::sine; // the driver keeps osc.shape the same
-    juce::dsp::BallisticsFilter<SampleType> shapeSmoother;
+    PeakFollower<SampleType> shapeSmoother;
     bool smoothing = false;
 
     void setup (int numSamples, double newSampleRate) override
@@ -24,7 +25,6 @@ public:
         osc.setup (newSampleRate);
 
         shapeSmoother.prepare ({ newSampleRate, static_cast<juce::uint32> (numSamples), 1 });
-        shapeSmoother.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
         shapeSmoother.setAttackTime (SampleType (20));
         shapeSmoother.setReleaseTime (SampleType (20));
     }
@@ -39,6 +39,16 @@ public:
             this->modulationBuffer[static_cast<std::size_t> (i)]
                 = smoothed ? shapeSmoother.processSample (0, v) : v;
         }
+    }
+
+    // Moves on as prepareModulationBuffer would, for a block nothing reads: the buffer keeps its
+    // values unless the smoothing, which follows them, needs them worked out.
+    void skipModulationBuffer (int numSamples)
+    {
+        if (smoothing && hasEdges())
+            prepareModulationBuffer (numSamples);
+        else
+            osc.advance (numSamples);
     }
 
 private:

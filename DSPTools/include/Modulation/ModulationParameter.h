@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,64 @@ public:
         return limitedToBounds (v);
     }
 
+    // Fills values with what numSamples calls of getNextModulatedParameterValue, at the sample indices
+    // from firstIndex on, would return, and leaves the same state behind. True when they are all the same.
+    bool getNextModulatedParameterValues (const int& channel, const int& firstIndex, SampleType* values,
+                                          const int& numSamples)
+    {
+        if (numSamples <= 0)
+            return true;
+
+        const auto ch = static_cast<std::size_t> (channel);
+
+        if (anySlotActive() && !sources.empty())
+        {
+            modulatedValues (ch, firstIndex, values, numSamples);
+            return false;
+        }
+
+        // Unmodulated, the smoother's ramp gives the first values and its target the rest.
+        auto& smoother = valueSmoothers[ch];
+        int i = 0;
+
+        for (; i < numSamples && smoother.countdown > 0; ++i)
+        {
+            currentValue[ch] = smoother.getNextValue();
+            values[i] = limitedToBounds (currentValue[ch]);
+        }
+
+        if (i == numSamples)
+            return false;
+
+        const auto steady = i == 0;
+        currentValue[ch] = smoother.target;
+        std::fill (values + i, values + numSamples, limitedToBounds (smoother.target));
+        return steady;
+    }
+
+    // True when channel b stands exactly where channel a does, so that it would give the same values.
+    bool channelsAlike (std::size_t a, std::size_t b) const
+    {
+        if (!sameState (valueSmoothers[a], valueSmoothers[b]))
+            return false;
+
+        for (const auto& slot : amountSmoothers)
+            if (!sameState (slot[a], slot[b]))
+                return false;
+
+        return true;
+    }
+
+    // Puts channel to where channel from stands, as if it had drawn the same values.
+    void copyChannelState (std::size_t from, std::size_t to)
+    {
+        valueSmoothers[to] = valueSmoothers[from];
+        currentValue[to] = currentValue[from];
+
+        for (auto& slot : amountSmoothers)
+            slot[to] = slot[from];
+    }
+
     // v within minValue..maxValue; what getNextModulatedParameterValue returns for currentValue.
     // NaN (a source fed with NaN) gives minValue, so that no length or index derived from it is undefined.
     SampleType limitedToBounds (SampleType v) const
@@ -88,6 +147,19 @@ public:
     }
 
 private:
+    template <typename T>
+    static bool sameBits (const T& a, const T& b)
+    {
+        return std::memcmp (&a, &b, sizeof (T)) == 0;
+    }
+
+    static bool sameState (const SmoothedValue<SampleType>& a, const SmoothedValue<SampleType>& b)
+    {
+        return sameBits (a.current, b.current) && sameBits (a.target, b.target) && sameBits (a.step, b.step)
+               && sameBits (a.rampSeconds, b.rampSeconds) && a.countdown == b.countdown
+               && sameBits (a.sampleRate, b.sampleRate);
+    }
+
     static SmoothedValue<SampleType> atRest (SampleType value, SampleType rampSeconds, double sampleRate)
     {
         SmoothedValue<SampleType> smoother;
@@ -100,7 +172,66 @@ private:
 
     bool anySlotActive() const
     {
-        return std::find (slotActive.begin(), slotActive.end(), true) != slotActive.end();
+        for (const bool active : slotActive)
+            if (active)
+                return true;
+
+        return false;
+    }
+
+    // The per-sample path of getNextModulatedParameterValue for a whole block. An amount at rest keeps
+    // giving its target, so its shaping is worked out once.
+    void modulatedValues (std::size_t ch, int firstIndex, SampleType* values, int numSamples)
+    {
+        const auto numSlots = sources.size();
+        constexpr std::size_t maxSlots = 8;
+
+        if (numSlots > maxSlots)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                values[i] = getNextModulatedParameterValue (static_cast<int> (ch), firstIndex + i);
+
+            return;
+        }
+
+        // Worked on in local copies, which the stores into values cannot touch.
+        const SampleType* slotSamples[maxSlots];
+        SampleType restingAmount[maxSlots];
+        SmoothedValue<SampleType> amounts[maxSlots];
+
+        for (std::size_t slot = 0; slot < numSlots; ++slot)
+        {
+            const auto& source = sources[slot];
+            slotSamples[slot] = source != nullptr ? source->modulationBuffer.data() + firstIndex : nullptr;
+            amounts[slot] = amountSmoothers[slot][ch];
+            restingAmount[slot] = shapeAmount (amounts[slot].target);
+        }
+
+        auto smoother = valueSmoothers[ch];
+        auto current = currentValue[ch];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            SampleType sum = 0;
+
+            for (std::size_t slot = 0; slot < numSlots; ++slot)
+            {
+                const auto amount = amounts[slot].countdown == 0 ? restingAmount[slot]
+                                                                 : shapeAmount (amounts[slot].getNextValue());
+
+                if (slotSamples[slot] != nullptr)
+                    sum = sum + amount * slotSamples[slot][i];
+            }
+
+            current = applyModulation (smoother.getNextValue(), sum);
+            values[i] = limitedToBounds (current);
+        }
+
+        for (std::size_t slot = 0; slot < numSlots; ++slot)
+            amountSmoothers[slot][ch] = amounts[slot];
+
+        valueSmoothers[ch] = smoother;
+        currentValue[ch] = current;
     }
 
     SampleType shapeAmount (SampleType a) const

@@ -24,7 +24,8 @@ public:
     // Fills the first numSamples values for the coming block.
     virtual void prepareModulationBuffer (int /*numSamples*/) { }
 
-    virtual SampleType getModulationSample (int index)
+    // Not virtual: the modulated parameters read the buffer directly.
+    SampleType getModulationSample (int index) const
     {
         return modulationBuffer[static_cast<std::size_t> (index)];
     }

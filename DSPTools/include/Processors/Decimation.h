@@ -36,28 +36,49 @@ public:
 
     void processAudio (AudioBufferInfo<SampleType>& buffer) override
     {
-        const auto numChannels = buffer.channelPointers.size();
+        this->forEachChunkOfValues (targetRate, 0, buffer.numSamples,
+                                    [&] (int start, const SampleType* rates, int count, bool steady)
+                                    {
+                                        SampleType holds[AudioEffect<SampleType>::chunkSize];
 
-        for (int i = 0; i < buffer.numSamples; ++i)
+                                        if (steady)
+                                            std::fill (holds, holds + count, holdLength (rates[0]));
+                                        else
+                                            for (int i = 0; i < count; ++i)
+                                                holds[i] = holdLength (rates[i]);
+
+                                        // The channels hold independently of each other.
+                                        for (std::size_t c = 0; c < buffer.channelPointers.size(); ++c)
+                                            hold (buffer.channelPointers[c] + start, holds, count, c);
+                                    });
+    }
+
+private:
+    SampleType holdLength (SampleType rate) const
+    {
+        return static_cast<SampleType> (std::max (1.0, sampleRate / static_cast<double> (rate)));
+    }
+
+    void hold (SampleType* samples, const SampleType* holds, int count, std::size_t c)
+    {
+        auto held = heldSamples[c];
+        auto counter = holdCounters[c];
+
+        for (int i = 0; i < count; ++i)
         {
-            const auto rate = targetRate.getNextModulatedParameterValue (0, i);
-            const auto hold
-                = static_cast<SampleType> (std::max (1.0, sampleRate / static_cast<double> (rate)));
+            counter += SampleType (1);
 
-            for (std::size_t c = 0; c < numChannels; ++c)
+            if (counter >= holds[i])
             {
-                auto& sample = buffer.channelPointers[c][i];
-                holdCounters[c] += SampleType (1);
-
-                if (holdCounters[c] >= hold)
-                {
-                    heldSamples[c] = sample;
-                    holdCounters[c] -= hold;
-                }
-
-                sample = heldSamples[c];
+                held = samples[i];
+                counter -= holds[i];
             }
+
+            samples[i] = held;
         }
+
+        heldSamples[c] = held;
+        holdCounters[c] = counter;
     }
 };
 

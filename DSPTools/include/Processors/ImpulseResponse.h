@@ -33,7 +33,6 @@ public:
     int updateInterval = 0;
     int updateCounter = 0;
     juce::AudioBuffer<SampleType> wetBuffer;
-    juce::AudioBuffer<SampleType> dryBuffer;
     juce::dsp::ProcessSpec spec {};
 
     void setup (double sampleRate, int samplesPerBlock, int numChannels, int numModulators) override
@@ -60,7 +59,6 @@ public:
 
         // setSize leaves buffers of the right size alone.
         wetBuffer.setSize (numChannels, samplesPerBlock);
-        dryBuffer.setSize (numChannels, samplesPerBlock);
 
         // Starting at the interval lets the first block reshape at once.
         updateInterval = updateCounter = static_cast<int> (sampleRate / 100);
@@ -86,30 +84,29 @@ public:
     void processAudio (AudioBufferInfo<SampleType>& buffer) override
     {
         const auto numSamples = buffer.numSamples;
-        const auto numChannels = static_cast<int> (buffer.channelPointers.size());
 
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const auto* input = buffer.channelPointers[static_cast<std::size_t> (ch)];
-            wetBuffer.copyFrom (ch, 0, input, numSamples);
-            dryBuffer.copyFrom (ch, 0, input, numSamples);
-        }
+        for (std::size_t ch = 0; ch < buffer.channelPointers.size(); ++ch)
+            wetBuffer.copyFrom (static_cast<int> (ch), 0, buffer.channelPointers[ch], numSamples);
 
         convolveInSubBlocks (numSamples);
-        wetBuffer.applyGain (0, numSamples, SampleType (3.9810717)); // +12 dB
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto m = mix.getNextModulatedParameterValue (0, i) / SampleType (100);
-
-            for (int ch = 0; ch < numChannels; ++ch)
+        // The block itself still holds the dry signal.
+        this->forEachChunkOfValues (
+            mix, 0, numSamples,
+            [&] (int start, const SampleType* values, int count, bool steady)
             {
-                const auto dry = static_cast<double> (dryBuffer.getSample (ch, i));
-                const auto wet = wetBuffer.getSample (ch, i) * m;
-                buffer.channelPointers[static_cast<std::size_t> (ch)][i] = static_cast<SampleType> (
-                    dry * (1.0 - static_cast<double> (m)) + static_cast<double> (wet));
-            }
-        }
+                for (std::size_t ch = 0; ch < buffer.channelPointers.size(); ++ch)
+                {
+                    const auto* wet = wetBuffer.getReadPointer (static_cast<int> (ch), start);
+                    auto* samples = buffer.channelPointers[ch] + start;
+
+                    if (steady)
+                        mixWet (samples, wet, count, [m = values[0] / SampleType (100)] (int) { return m; });
+                    else
+                        mixWet (samples, wet, count,
+                                [values] (int i) { return values[i] / SampleType (100); });
+                }
+            });
     }
 
     // Shapes a fresh copy of the response and queues it for the engine's loader thread.
@@ -192,34 +189,65 @@ private:
     }
 
     // Walks the block in sub-blocks of updateInterval samples, reshaping at a sub-block start when a
-    // value changed and the last reshaping is at least updateInterval samples old.
+    // value changed and the last reshaping is at least updateInterval samples old. The counter counts
+    // every sample; it is brought up to date at each sub-block start and at the end.
     void convolveInSubBlocks (int numSamples)
     {
-        auto subBlock = std::min (updateInterval, numSamples);
+        const auto subBlock = std::min (updateInterval, numSamples);
         int next = 0;
+        int counted = 0;
+        SampleType sizes[AudioEffect<SampleType>::chunkSize];
+        SampleType attacks[AudioEffect<SampleType>::chunkSize];
+        SampleType decays[AudioEffect<SampleType>::chunkSize];
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += AudioEffect<SampleType>::chunkSize)
         {
-            const auto sizeFactor = size.getNextModulatedParameterValue (0, i) / SampleType (100);
-            const auto a = shapingFraction (attack.getNextModulatedParameterValue (0, i));
-            const auto d = shapingFraction (decay.getNextModulatedParameterValue (0, i));
-            ++updateCounter;
+            const auto count = std::min (AudioEffect<SampleType>::chunkSize, numSamples - start);
+            size.getNextModulatedParameterValues (0, start, sizes, count);
+            attack.getNextModulatedParameterValues (0, start, attacks, count);
+            decay.getNextModulatedParameterValues (0, start, decays, count);
 
-            if (i != next)
-                continue;
-
-            const auto changed = sizeFactor != lastSize || a != lastAttack || d != lastDecay;
-            if (changed && updateCounter >= updateInterval)
+            while (next < start + count)
             {
-                prepareImpulseResponse (a, d, sizeFactor);
-                updateCounter = 0;
-            }
+                const auto j = next - start;
+                updateCounter += next + 1 - counted;
+                counted = next + 1;
 
-            subBlock = std::min (subBlock, numSamples - i);
-            auto stretch = juce::dsp::AudioBlock<SampleType> (wetBuffer).getSubBlock (
-                static_cast<std::size_t> (i), static_cast<std::size_t> (subBlock));
-            convolution->process (juce::dsp::ProcessContextReplacing<SampleType> (stretch));
-            next = i + subBlock;
+                const auto sizeFactor = sizes[j] / SampleType (100);
+                const auto a = shapingFraction (attacks[j]);
+                const auto d = shapingFraction (decays[j]);
+                const auto changed = sizeFactor != lastSize || a != lastAttack || d != lastDecay;
+
+                if (changed && updateCounter >= updateInterval)
+                {
+                    prepareImpulseResponse (a, d, sizeFactor);
+                    updateCounter = 0;
+                }
+
+                const auto length = std::min (subBlock, numSamples - next);
+                auto stretch = juce::dsp::AudioBlock<SampleType> (wetBuffer).getSubBlock (
+                    static_cast<std::size_t> (next), static_cast<std::size_t> (length));
+                convolution->process (juce::dsp::ProcessContextReplacing<SampleType> (stretch));
+
+                // Without an interval the first sub-block, empty, is the only one.
+                next = length > 0 ? next + length : numSamples;
+            }
+        }
+
+        updateCounter += numSamples - counted;
+    }
+
+    // Mixes the convolved signal, 12 dB up, into the dry one by the share m (i).
+    template <typename ShareAt>
+    static void mixWet (SampleType* samples, const SampleType* wet, int count, ShareAt shareAt)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto m = shareAt (i);
+            const auto dry = static_cast<double> (samples[i]);
+            const auto w = wet[i] * SampleType (3.9810717) * m;
+            samples[i]
+                = static_cast<SampleType> (dry * (1.0 - static_cast<double> (m)) + static_cast<double> (w));
         }
     }
 

@@ -28,19 +28,32 @@ public:
 
     void processAudio (AudioBufferInfo<SampleType>& buffer) override
     {
-        for (std::size_t ch = 0; ch < buffer.channelPointers.size(); ++ch)
-        {
-            const auto channel = static_cast<int> (ch);
-            auto* samples = buffer.channelPointers[ch];
-            const auto* dry = dryBuffer.getReadPointer (channel);
-
-            for (int j = 0; j < buffer.numSamples; ++j)
+        this->forEachChunkOfChannelValues (
+            mix, buffer.channelPointers.size(), buffer.numSamples,
+            [&] (std::size_t ch, int start, const SampleType* values, int count, bool steady, bool)
             {
-                const auto w = static_cast<double> (mix.getNextModulatedParameterValue (channel, j)) / 100.0;
-                const auto wet = static_cast<SampleType> (static_cast<double> (samples[j]) * w);
-                samples[j] = static_cast<SampleType> (static_cast<double> (wet)
-                                                      + (1.0 - w) * static_cast<double> (dry[j]));
-            }
+                auto* samples = buffer.channelPointers[ch] + start;
+                const auto* dry = dryBuffer.getReadPointer (static_cast<int> (ch), start);
+
+                if (steady)
+                    crossfade (samples, dry, count, [w = weight (values[0])] (int) { return w; });
+                else
+                    crossfade (samples, dry, count, [values] (int j) { return weight (values[j]); });
+            });
+    }
+
+private:
+    static double weight (SampleType percent) { return static_cast<double> (percent) / 100.0; }
+
+    template <typename WeightAt>
+    static void crossfade (SampleType* samples, const SampleType* dry, int count, WeightAt weightAt)
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const auto w = weightAt (j);
+            const auto wet = static_cast<SampleType> (static_cast<double> (samples[j]) * w);
+            samples[j] = static_cast<SampleType> (static_cast<double> (wet)
+                                                  + (1.0 - w) * static_cast<double> (dry[j]));
         }
     }
 };
