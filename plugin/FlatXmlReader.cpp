@@ -116,28 +116,35 @@ public:
 private:
     bool readRoot()
     {
-        std::string_view name;
-        bool isEmpty = false;
+        return readElement (
+            [this] (std::string_view name)
+            {
+                for (int children = 0;; ++children)
+                {
+                    skipWhiteSpace();
 
-        if (!readStartTag (name, isEmpty))
-            return false;
+                    if (startsWith ("</"))
+                        return readEndTag (name);
 
-        if (isEmpty)
-            return true;
-
-        for (int children = 0;; ++children)
-        {
-            skipWhiteSpace();
-
-            if (startsWith ("</"))
-                return readEndTag (name);
-
-            if (children == FlatXmlReader::maximumChildren || !readChild())
-                return false;
-        }
+                    if (children == FlatXmlReader::maximumChildren || !readChild())
+                        return false;
+                }
+            });
     }
 
     bool readChild()
+    {
+        return readElement (
+            [this] (std::string_view name)
+            {
+                skipWhiteSpace();
+                return readEndTag (name);
+            });
+    }
+
+    // A start tag, then, unless it closes itself, what readContent (name) reads up to the end tag.
+    template <typename ReadContent>
+    bool readElement (ReadContent&& readContent)
     {
         std::string_view name;
         bool isEmpty = false;
@@ -145,11 +152,7 @@ private:
         if (!readStartTag (name, isEmpty))
             return false;
 
-        if (isEmpty)
-            return true;
-
-        skipWhiteSpace();
-        return readEndTag (name);
+        return isEmpty || readContent (name);
     }
 
     // "<name attributes>" or "<name attributes/>".

@@ -1,4 +1,5 @@
 #include "ProcessorTestSupport.h"
+#include "ResponseLoaders.h"
 
 #include <gtest/gtest.h>
 
@@ -492,27 +493,22 @@ class ProcessorLongBlocks : public testing::TestWithParam<LongBlockCase>
 TEST_P (ProcessorLongBlocks, SoundLikeBlocksOfThePreparedSize)
 {
     const auto [prepared, hostBlock] = GetParam();
+    const auto threadsBefore = threads();
     auto longBlocks = makePreparedProcessor (sampleRate, prepared);
     auto preparedBlocks = makePreparedProcessor (sampleRate, prepared);
+    const auto loaders = newThreads (threadsBefore);
     modulateWithoutReshaping (*longBlocks);
     modulateWithoutReshaping (*preparedBlocks);
 
-    // In step until both engines hold their responses, then well past their fade over to them.
-    const auto inStep = [&] (int numBlocks)
-    {
-        processSilence (*longBlocks, numBlocks, prepared);
-        processSilence (*preparedBlocks, numBlocks, prepared);
-    };
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    // A fresh stage queues its response again at its first block. Both start from engines that hold
+    // it, with no history, and with nothing left for a loader to hand over at a moment of its own.
+    processSilence (*longBlocks, 1, prepared);
+    processSilence (*preparedBlocks, 1, prepared);
+    ASSERT_TRUE (waitForLoaders (loaders));
 
-    while (!(hasImpulseResponses (*longBlocks) && hasImpulseResponses (*preparedBlocks))
-           && juce::Time::getMillisecondCounter() < deadline)
-    {
-        inStep (1);
-        juce::Thread::sleep (2);
-    }
-    ASSERT_TRUE (hasImpulseResponses (*longBlocks) && hasImpulseResponses (*preparedBlocks));
-    inStep ((int) (0.5 * sampleRate) / prepared);
+    for (auto* processor : { longBlocks.get(), preparedBlocks.get() })
+        for (auto* stage : { &processor->micIR, &processor->speakerIR })
+            ASSERT_TRUE (settle (*stage));
 
     auto viaLongBlocks = noisySine (hostBlock * 3);
     auto viaPreparedBlocks = noisySine (hostBlock * 3);
