@@ -22,18 +22,6 @@ Snapshot snapshot (FenwoldanAudioProcessor& processor)
     return values;
 }
 
-juce::MemoryBlock stateOf (FenwoldanAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-void restore (FenwoldanAudioProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), (int) block.getSize());
-}
-
 juce::MemoryBlock blobOf (const juce::XmlElement& xml)
 {
     juce::MemoryBlock block;

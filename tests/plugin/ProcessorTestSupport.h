@@ -106,4 +106,16 @@ inline void processSilence (FenwoldanAudioProcessor& processor, int numBlocks, i
         processor.processBlock (buffer, midi);
     }
 }
+
+inline juce::MemoryBlock stateOf (FenwoldanAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+inline void restore (FenwoldanAudioProcessor& processor, const juce::MemoryBlock& state)
+{
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+}
 } // namespace ProcessorTest

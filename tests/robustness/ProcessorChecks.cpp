@@ -32,18 +32,6 @@ std::string firstDifference (const juce::MemoryBlock& a, const juce::MemoryBlock
 }
 } // namespace
 
-juce::MemoryBlock stateOf (FenwoldanAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
-void restore (FenwoldanAudioProcessor& processor, const juce::MemoryBlock& state)
-{
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-}
-
 juce::MemoryBlock editedState()
 {
     FenwoldanAudioProcessor processor;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "ProcessorTestSupport.h"
 
 #include <JuceHeader.h>
 
@@ -9,8 +10,8 @@
 // What every robustness case asks of the processor afterwards.
 namespace Robustness
 {
-juce::MemoryBlock stateOf (FenwoldanAudioProcessor& processor);
-void restore (FenwoldanAudioProcessor& processor, const juce::MemoryBlock& state);
+using ProcessorTest::restore;
+using ProcessorTest::stateOf;
 
 // A state that differs from a fresh instance's in parameters, name and editor settings.
 juce::MemoryBlock editedState();
