@@ -776,29 +776,15 @@ void FenwoldanAudioProcessor::compensateLevel (juce::AudioBuffer<float>& buffer)
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
     bool untouched = true;
-    bool firstSteady = false;
 
-    // A channel that stands where the first stood gives the same shares: they are taken over.
-    const auto secondAlike = numChannels == 2 && qualityCompensation.channelsAlike (0, 1);
-
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        auto* shares = compensationShares.getWritePointer (channel);
-        auto steady = firstSteady;
-
-        if (channel == 1 && secondAlike)
+    DSPTools::AudioEffect<float>::forEachChunkOfChannelValues (
+        qualityCompensation, (size_t) numChannels, numSamples,
+        [&] (size_t channel, int start, const float* shares, int count, bool steady, bool)
         {
-            qualityCompensation.copyChannelState (0, 1);
-            juce::FloatVectorOperations::copy (shares, compensationShares.getReadPointer (0), numSamples);
-        }
-        else
-        {
-            steady = qualityCompensation.getNextModulatedParameterValues (channel, 0, shares, numSamples);
-        }
-
-        firstSteady = channel == 0 ? steady : firstSteady;
-        untouched = untouched && (numSamples == 0 || (steady && shares[0] == 0.0f));
-    }
+            juce::FloatVectorOperations::copy (compensationShares.getWritePointer ((int) channel, start),
+                                               shares, count);
+            untouched = untouched && steady && shares[0] == 0.0f;
+        });
 
     // A share of 0 leaves the samples as they are; the follower still follows them.
     if (untouched)

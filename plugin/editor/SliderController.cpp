@@ -167,11 +167,6 @@ void SliderController::startPolling()
         displayPoll = std::make_unique<DisplayPoll> (*this, [this] { readPublishedValues(); });
 }
 
-void SliderController::stopPolling()
-{
-    displayPoll.reset();
-}
-
 bool SliderController::isPolling() const
 {
     return displayPoll != nullptr;

@@ -38,7 +38,6 @@ public:
 
     // The owner starts the poll of modParam, about every 30 ms, for the modulatable knobs.
     void startPolling();
-    void stopPolling();
     bool isPolling() const;
 
     int dropSlotIndex = 0;

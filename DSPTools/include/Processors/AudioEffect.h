@@ -22,27 +22,12 @@ public:
 
     virtual ~AudioEffect() = default;
 
-protected:
     // The parameters' values are drawn a chunk at a time into a buffer on the stack.
     static constexpr int chunkSize = 64;
 
-    // Calls use (start, values, count, steady) for consecutive chunks of the next numSamples values of a
-    // channel; steady says that all values of the chunk are the same.
-    template <typename Parameter, typename Use>
-    static void forEachChunkOfValues (Parameter& parameter, int channel, int numSamples, Use use)
-    {
-        SampleType values[chunkSize];
-
-        for (int start = 0; start < numSamples; start += chunkSize)
-        {
-            const auto count = std::min (chunkSize, numSamples - start);
-            const auto steady = parameter.getNextModulatedParameterValues (channel, start, values, count);
-            use (start, values, count, steady);
-        }
-    }
-
-    // Like forEachChunkOfValues for every channel, chunk after chunk, with use (channel, start, values,
-    // count, steady, fromFirst). A channel that stands exactly where channel 0 stood before the chunk
+    // Calls use (channel, start, values, count, steady, fromFirst) for consecutive chunks of the next
+    // numSamples values of every channel, chunk after chunk; steady says that all values of the chunk
+    // are the same. A channel that stands exactly where channel 0 stood before the chunk
     // takes over channel 0's values and state instead of working the same ones out again: fromFirst.
     template <typename Parameter, typename Use>
     static void forEachChunkOfChannelValues (Parameter& parameter, std::size_t numChannels, int numSamples,
@@ -81,6 +66,22 @@ protected:
         }
     }
 
+protected:
+    // Calls use (start, values, count, steady) for consecutive chunks of the next numSamples values of a
+    // channel; steady says that all values of the chunk are the same.
+    template <typename Parameter, typename Use>
+    static void forEachChunkOfValues (Parameter& parameter, int channel, int numSamples, Use use)
+    {
+        SampleType values[chunkSize];
+
+        for (int start = 0; start < numSamples; start += chunkSize)
+        {
+            const auto count = std::min (chunkSize, numSamples - start);
+            const auto steady = parameter.getNextModulatedParameterValues (channel, start, values, count);
+            use (start, values, count, steady);
+        }
+    }
+
     // Runs every sample through apply (sample, derived), where derived = derive (the parameter's
     // value at that sample). Deriving is the costly part, so it is only redone while the value moves,
     // and a channel that gets channel 0's values gets its derived values too. derive gives the same for
@@ -107,7 +108,6 @@ protected:
             {
                 auto* chunk = buffer.channelPointers[ch] + start;
                 auto& d = ch == 0 || fromFirst ? first : own;
-                const auto reused = fromFirst;
 
                 if (steady)
                 {
@@ -125,7 +125,7 @@ protected:
                     return;
                 }
 
-                if (!reused)
+                if (!fromFirst)
                 {
                     for (int j = 0; j < count; ++j)
                     {
