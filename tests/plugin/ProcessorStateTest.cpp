@@ -191,25 +191,13 @@ INSTANTIATE_TEST_SUITE_P (
                                    } }),
     [] (const auto& test) { return std::string (test.param.name); });
 
-// The framework's wrapping of a state text: magic, length, text, zero byte.
-juce::MemoryBlock blobOfText (const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return block;
-}
-
 class ProcessorDamagedXml : public ProcessorState, public testing::WithParamInterface<DamagedXml::Case>
 {
 };
 
 TEST_P (ProcessorDamagedXml, IsRefusedInTimeAndChangesNoByteOfTheState)
 {
-    const auto blob = blobOfText (GetParam().text());
+    const auto blob = stateBlobOf (GetParam().text());
     source->presetValue = "Sorrow Skip";
     const auto before = stateOf (*source);
 
@@ -241,7 +229,7 @@ TEST_P (ProcessorStateText, RestoresTheValues)
     const auto text = GetParam().rewrite (xml->toString (juce::XmlElement::TextFormat().singleLine()));
 
     FenwoldanAudioProcessor restored;
-    restore (restored, blobOfText (text.toStdString()));
+    restore (restored, stateBlobOf (text.toStdString()));
 
     expectSameValues (snapshot (restored), expected);
     EXPECT_EQ (restored.presetValue.toString(), name);
@@ -330,7 +318,7 @@ class ProcessorStateRoundTrip : public ProcessorState, public testing::WithParam
 
 TEST_P (ProcessorStateRoundTrip, GivesTheSameBytes)
 {
-    restore (*source, blobOfText (GetParam().text));
+    restore (*source, stateBlobOf (GetParam().text));
     const auto first = stateOf (*source);
 
     restore (*source, first);

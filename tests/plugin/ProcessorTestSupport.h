@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 // Shared by the processor's tests; a namespace of their own keeps them apart from other test files.
 namespace ProcessorTest
@@ -111,6 +112,19 @@ inline juce::MemoryBlock stateOf (FenwoldanAudioProcessor& processor)
 {
     juce::MemoryBlock block;
     processor.getStateInformation (block);
+    return block;
+}
+
+// The framework's wrapping of a state text: magic, length, text, zero byte.
+inline juce::MemoryBlock stateBlobOf (const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    out.flush();
     return block;
 }
 

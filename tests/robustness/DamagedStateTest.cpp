@@ -16,18 +16,6 @@ std::string textOf (const juce::MemoryBlock& blob)
     return std::string (bytes + 8, blob.getSize() - 9);
 }
 
-juce::MemoryBlock blobOf (const std::string& text)
-{
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return blob;
-}
-
 std::string bytesOf (const juce::MemoryBlock& blob)
 {
     return std::string (static_cast<const char*> (blob.getData()), blob.getSize());
@@ -55,7 +43,7 @@ TEST (DamagedState, LeavesTheProcessorSoundAndAValidStateRestoringExactly)
                      {
                          auto text = textOf (valid);
                          description = damageXml (text, current.random);
-                         bytes = bytesOf (blobOf (text));
+                         bytes = bytesOf (ProcessorTest::stateBlobOf (text));
 
                          if (chance (current.random, 0.1))
                              description += ", then " + damageBytes (bytes, current.random);
