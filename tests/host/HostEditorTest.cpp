@@ -218,19 +218,7 @@ TEST (HostedEditor, OpensAtTheRestoredWidthAndKeepsTheHostsResize)
 // 0..1 gives every parameter the nearest end of its range, and the editor's controls, which hear
 // the host's value, print no assertion either way. (While the transport stands, the framework's
 // controller clamps infinities to the ends of the range before they arrive.)
-struct EditorAutomation
-{
-    const char* description;
-    bool playing;
-    float value;
-};
-
-std::ostream& operator<< (std::ostream& stream, const EditorAutomation& automation)
-{
-    return stream << automation.description;
-}
-
-class HostedEditorAutomation : public ::testing::TestWithParam<EditorAutomation>
+class HostedEditorAutomation : public ::testing::TestWithParam<HostAutomation>
 {
 };
 
@@ -294,12 +282,12 @@ TEST_P (HostedEditorAutomation, ChangesNothingOrGivesTheNearestEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P (Values, HostedEditorAutomation,
-                          ::testing::Values (EditorAutomation { "infinity while playing", true,
-                                                                std::numeric_limits<float>::infinity() },
-                                             EditorAutomation { "minus infinity while playing", true,
-                                                                -std::numeric_limits<float>::infinity() },
-                                             EditorAutomation { "above one while playing", true, 1.5f },
-                                             EditorAutomation { "below zero while stopped", false, -0.2f }),
+                          ::testing::Values (HostAutomation { "infinity while playing", true,
+                                                              std::numeric_limits<float>::infinity() },
+                                             HostAutomation { "minus infinity while playing", true,
+                                                              -std::numeric_limits<float>::infinity() },
+                                             HostAutomation { "above one while playing", true, 1.5f },
+                                             HostAutomation { "below zero while stopped", false, -0.2f }),
                           [] (const auto& test)
                           {
                               auto name = juce::String (test.param.description).replaceCharacter (' ', '_');

@@ -236,19 +236,7 @@ INSTANTIATE_TEST_SUITE_P (
 // Host automation with a non-finite value, handed in on the audio thread while the transport
 // rolls or through the controller while it stands, changes nothing and the sound stays finite.
 // (The framework's controller clamps infinities to the ends of the range before they arrive.)
-struct NonFiniteAutomation
-{
-    const char* description;
-    bool playing;
-    float value;
-};
-
-std::ostream& operator<< (std::ostream& stream, const NonFiniteAutomation& automation)
-{
-    return stream << automation.description;
-}
-
-class HostedNonFiniteAutomation : public ::testing::TestWithParam<NonFiniteAutomation>
+class HostedNonFiniteAutomation : public ::testing::TestWithParam<HostAutomation>
 {
 };
 
@@ -287,8 +275,7 @@ TEST_P (HostedNonFiniteAutomation, ChangesNothing)
 INSTANTIATE_TEST_SUITE_P (
     Values, HostedNonFiniteAutomation,
     ::testing::Values (
-        NonFiniteAutomation { "NaN while playing", true, std::numeric_limits<float>::quiet_NaN() },
-        NonFiniteAutomation { "NaN while stopped", false, std::numeric_limits<float>::quiet_NaN() },
-        NonFiniteAutomation { "infinity while playing", true, std::numeric_limits<float>::infinity() },
-        NonFiniteAutomation { "minus infinity while playing", true,
-                              -std::numeric_limits<float>::infinity() }));
+        HostAutomation { "NaN while playing", true, std::numeric_limits<float>::quiet_NaN() },
+        HostAutomation { "NaN while stopped", false, std::numeric_limits<float>::quiet_NaN() },
+        HostAutomation { "infinity while playing", true, std::numeric_limits<float>::infinity() },
+        HostAutomation { "minus infinity while playing", true, -std::numeric_limits<float>::infinity() }));

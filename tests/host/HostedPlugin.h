@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 
 // The built bundle as a host sees it: found by its path, created through the VST3 format.
 struct HostedPlugin
@@ -99,6 +100,20 @@ inline bool processUntil (juce::AudioProcessor& plugin, const std::function<bool
 
 // A rolling transport: the wrapper then applies the host's parameter changes on the audio
 // thread, as a DAW's automation does.
+// One value the host hands every parameter, on the audio thread while the transport plays or
+// through the controller while it stands.
+struct HostAutomation
+{
+    const char* description;
+    bool playing;
+    float value;
+};
+
+inline std::ostream& operator<< (std::ostream& stream, const HostAutomation& automation)
+{
+    return stream << automation.description;
+}
+
 struct PlayingTransport : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
