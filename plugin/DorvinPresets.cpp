@@ -1,6 +1,7 @@
 #include "DorvinPresets.h"
 
 #include "BinaryData.h"
+#include "ClassicNumbers.h"
 #include "FlatXmlReader.h"
 #include "MessageWindow.h"
 
@@ -341,7 +342,7 @@ void DorvinPresets::saveToFile (const juce::File& file)
     // survives a write that fails half-way.
     file.getParentDirectory().createDirectory();
 
-    if (auto xml = apvts->copyState().createXml())
+    if (auto xml = ClassicNumbers::createXml (apvts->copyState()))
         xml->writeTo (file);
 
     populatePresets();

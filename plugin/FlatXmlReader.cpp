@@ -1,5 +1,7 @@
 #include "FlatXmlReader.h"
 
+#include "ClassicNumbers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -331,12 +333,22 @@ private:
     size_t position = 0;
 };
 
-void dropNonFiniteValues (juce::XmlElement& root)
+// A value written under a decimal-comma locale is read as the number it meant; one that is not
+// finite is dropped.
+void readValues (juce::XmlElement& root)
 {
     for (auto* child : root.getChildIterator())
-        if (child->hasAttribute ("value")
-            && !std::isfinite ((float) child->getStringAttribute ("value").getDoubleValue()))
+    {
+        if (!child->hasAttribute ("value"))
+            continue;
+
+        const auto value = ClassicNumbers::fromLocaleText (child->getStringAttribute ("value"));
+
+        if (std::isfinite ((float) value.getDoubleValue()))
+            child->setAttribute ("value", value);
+        else
             child->removeAttribute ("value");
+    }
 }
 } // namespace
 
@@ -360,7 +372,7 @@ std::unique_ptr<juce::XmlElement> FlatXmlReader::fromText (const char* utf8, siz
     auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (root.data(), (int) root.size()));
 
     if (xml != nullptr)
-        dropNonFiniteValues (*xml);
+        readValues (*xml);
 
     return xml;
 }

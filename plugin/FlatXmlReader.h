@@ -8,8 +8,9 @@
 // Reads the plug-in's own XML: host states and preset files. Both are flat (one root element whose
 // children carry attributes only), so anything else, or of a size no state or preset reaches, is
 // refused before the framework's parser sees it: that parser hangs, reads past its buffer, recurses
-// without bound or takes minutes on some damaged input. A child's "value" that reads as a
-// non-finite number is dropped, so that its parameter takes its default as for a missing one.
+// without bound or takes minutes on some damaged input. A child's "value" that a decimal-comma
+// locale wrote reads as the number it meant; one that reads as a non-finite number is dropped, so
+// that its parameter takes its default as for a missing one.
 // Refusals return null and print nothing; any thread.
 class FlatXmlReader
 {

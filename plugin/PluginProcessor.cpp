@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "ClassicNumbers.h"
 #include "FiniteParameter.h"
 #include "FlatXmlReader.h"
 #include "PluginEditor.h"
@@ -338,14 +339,6 @@ void addEnvelopeParameters (ParameterLayout& layout)
     addBool (layout, "limit", "Limit", true);
 }
 
-// JUCE's own number-to-text conversion follows the global C++ locale, which may write ",".
-// Any float fits the buffer, even in fixed notation.
-juce::String formatNumber (double value, std::chars_format format, int precision)
-{
-    char buffer[64];
-    const auto end = std::to_chars (std::begin (buffer), std::end (buffer), value, format, precision).ptr;
-    return juce::String (buffer, (size_t) (end - buffer));
-}
 } // namespace
 
 juce::String gainToText (float value, int)
@@ -353,15 +346,15 @@ juce::String gainToText (float value, int)
     if (value == minimumGainDb)
         return "-inf";
 
-    return formatNumber (value, std::chars_format::fixed, 1);
+    return ClassicNumbers::format (value, std::chars_format::fixed, 1);
 }
 
 juce::String timeToText (float value, int)
 {
     if (value >= 1000.0f)
-        return formatNumber ((double) value / 1000.0, std::chars_format::fixed, 2) + "s";
+        return ClassicNumbers::format ((double) value / 1000.0, std::chars_format::fixed, 2) + "s";
 
-    return formatNumber (value, std::chars_format::general, 6) + "ms";
+    return ClassicNumbers::format (value, std::chars_format::general, 6) + "ms";
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout FenwoldanAudioProcessor::createParameterLayout()
@@ -929,7 +922,7 @@ void FenwoldanAudioProcessor::changeProgramName (int, const juce::String&) { }
 
 void FenwoldanAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto xml = apvts.copyState().createXml();
+    auto xml = ClassicNumbers::createXml (apvts.copyState());
 
     // Always after the tree's own attributes and in this order, also where a preset file put some
     // of them into the tree: otherwise the state would change on its round trip.

@@ -11,4 +11,8 @@ apt-get install -y --no-install-recommends \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
     clang-22 libclang-rt-22-dev llvm-22 \
-    xvfb xauth
+    xvfb xauth locales
+
+# The tests also save and restore under a German number format, where the machine has one.
+sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+locale-gen

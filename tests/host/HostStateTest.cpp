@@ -1,3 +1,4 @@
+#include "CommaLocale.h"
 #include "ExpectedParameters.h"
 #include "HostedPlugin.h"
 #include "HostedState.h"
@@ -123,6 +124,47 @@ TEST (HostedState, RestoresEverythingIntoAFreshInstance)
             << value.parameter.name;
     EXPECT_EQ (hostedParameter (*restored, "Bypass").getValue(), 1.0f);
     restored->releaseResources();
+}
+
+// A host or another plug-in may give the process a global C++ locale with a decimal comma.
+TEST (HostedState, SavedUnderADecimalCommaLocaleRestoresInAClassicProcess)
+{
+    const auto values = drawValues (20240611);
+
+    for (const auto& locale : commaLocales())
+    {
+        auto saved = HostedPlugin::createPrepared (sampleRate, blockSize);
+        ASSERT_NE (saved, nullptr);
+        juce::MemoryBlock blob;
+        juce::String commaText;
+        {
+            const CommaLocale comma (locale);
+            ASSERT_TRUE (processUntil (*saved, [&] { return presetNameOf (*saved) == "Init"; }));
+            pumpMessagesFor (250);
+            for (const auto& value : values)
+                hostedParameter (*saved, value.parameter.name).setValueNotifyingHost (value.normalised);
+            ASSERT_TRUE (processUntil (*saved, [&] { return mismatches (*saved, values).isEmpty(); }))
+                << mismatches (*saved, values).joinIntoString (", ");
+            saved->getStateInformation (blob);
+            commaText = HostedState::from (blob)->pluginXmlText();
+        }
+        EXPECT_EQ (commaText, HostedState::of (*saved)->pluginXmlText());
+        saved->releaseResources();
+
+        auto restored = HostedPlugin::create (sampleRate, blockSize);
+        ASSERT_NE (restored, nullptr);
+        restored->setStateInformation (blob.getData(), (int) blob.getSize());
+        restored->prepareToPlay (sampleRate, blockSize);
+        playSine (*restored, 0, 4);
+
+        EXPECT_TRUE (mismatches (*restored, values).isEmpty())
+            << mismatches (*restored, values).joinIntoString (", ");
+        for (const auto& value : values)
+            EXPECT_EQ (hostedParameter (*restored, value.parameter.name).getValue(),
+                       hostedParameter (*saved, value.parameter.name).getValue())
+                << value.parameter.name;
+        restored->releaseResources();
+    }
 }
 
 TEST (HostedState, NameOfAnUneditedProgramComesBackWithoutMarker)

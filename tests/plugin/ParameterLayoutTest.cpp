@@ -1,13 +1,12 @@
+#include "CommaLocale.h"
 #include "FiniteParameter.h"
 #include "PluginProcessor.h"
 
 #include <JuceHeader.h>
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <limits>
-#include <locale>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -302,38 +301,6 @@ TEST (ValueTextFunctions, RoundAndIgnoreTheLength)
     EXPECT_TRUE (gainToText (nan, 0).containsIgnoreCase ("nan"));
     EXPECT_TRUE (timeToText (nan, 0).endsWith ("ms"));
 }
-
-// A number format that writes "," as the decimal separator, as many users' systems do.
-struct CommaDecimals : std::numpunct<char>
-{
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-};
-
-class CommaLocale
-{
-public:
-    CommaLocale()
-        : previous (std::locale::global (std::locale (std::locale::classic(), new CommaDecimals)))
-        , previousC (std::setlocale (LC_ALL, nullptr))
-    {
-        // A German C locale as well, where the machine has one.
-        for (auto name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8" })
-            if (std::setlocale (LC_NUMERIC, name) != nullptr)
-                break;
-    }
-
-    ~CommaLocale()
-    {
-        std::setlocale (LC_ALL, previousC.c_str());
-        std::locale::global (previous);
-    }
-
-private:
-    std::locale previous;
-    std::string previousC;
-};
 
 TEST_F (ParameterLayoutTest, ValueTextsIgnoreTheUsersLocale)
 {

@@ -11,17 +11,6 @@ using namespace ProcessorTest;
 
 namespace
 {
-using Snapshot = std::map<juce::String, float>;
-
-Snapshot snapshot (FenwoldanAudioProcessor& processor)
-{
-    Snapshot values;
-    for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            values[ranged->getParameterID()] = rawValue (processor, ranged->getParameterID());
-    return values;
-}
-
 juce::MemoryBlock blobOf (const juce::XmlElement& xml)
 {
     juce::MemoryBlock block;

@@ -5,6 +5,7 @@
 #include <JuceHeader.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -35,9 +36,35 @@ inline void setParameter (FenwoldanAudioProcessor& processor, const juce::String
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+// Sets every parameter to a value of its own away from its default, the same one each time.
+inline void setAwayFromDefaults (FenwoldanAudioProcessor& processor)
+{
+    int index = 0;
+
+    for (auto* parameter : processor.getParameters())
+    {
+        parameter->setValueNotifyingHost ((float) std::fmod (0.3 + 0.381966 * ++index, 1.0));
+
+        if (parameter->getValue() == parameter->getDefaultValue())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+    }
+}
+
 inline float rawValue (FenwoldanAudioProcessor& processor, const juce::String& id)
 {
     return processor.apvts.getRawParameterValue (id)->load();
+}
+
+// Every parameter's value by its id.
+using Snapshot = std::map<juce::String, float>;
+
+inline Snapshot snapshot (FenwoldanAudioProcessor& processor)
+{
+    Snapshot values;
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values[ranged->getParameterID()] = rawValue (processor, ranged->getParameterID());
+    return values;
 }
 
 // The convolution engines take their responses over on the audio thread once their loader
