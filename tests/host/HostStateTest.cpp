@@ -71,11 +71,26 @@ juce::StringArray mismatches (juce::AudioPluginInstance& plugin, const std::vect
 
     return ids;
 }
+// A fresh instance that gets the state before its first preparation, as when a host opens a
+// project, and plays a little.
+std::unique_ptr<juce::AudioPluginInstance> restoredFrom (const juce::MemoryBlock& blob)
+{
+    auto restored = HostedPlugin::create (sampleRate, blockSize);
+
+    if (restored != nullptr)
+    {
+        restored->setStateInformation (blob.getData(), (int) blob.getSize());
+        restored->prepareToPlay (sampleRate, blockSize);
+        playSine (*restored, 0, 20);
+        pumpMessagesFor (50);
+    }
+
+    return restored;
+}
 } // namespace
 
 // What a session holds: a program, then automation that edits it, a window width and a theme,
-// and the bypass switch. The fresh instance gets it before its first preparation, as when a
-// host opens a project.
+// and the bypass switch.
 TEST (HostedState, RestoresEverythingIntoAFreshInstance)
 {
     auto saved = HostedPlugin::createPrepared (sampleRate, blockSize);
@@ -106,12 +121,8 @@ TEST (HostedState, RestoresEverythingIntoAFreshInstance)
     const auto blob = before->toBlob();
     saved->releaseResources();
 
-    auto restored = HostedPlugin::create (sampleRate, blockSize);
+    auto restored = restoredFrom (blob);
     ASSERT_NE (restored, nullptr);
-    restored->setStateInformation (blob.getData(), (int) blob.getSize());
-    restored->prepareToPlay (sampleRate, blockSize);
-    playSine (*restored, 0, 20);
-    pumpMessagesFor (50);
 
     // The preparation loads no "Init" over the restored session, and the restore itself leaves
     // no edited marker of its own.
@@ -151,11 +162,8 @@ TEST (HostedState, SavedUnderADecimalCommaLocaleRestoresInAClassicProcess)
         EXPECT_EQ (commaText, HostedState::of (*saved)->pluginXmlText());
         saved->releaseResources();
 
-        auto restored = HostedPlugin::create (sampleRate, blockSize);
+        auto restored = restoredFrom (blob);
         ASSERT_NE (restored, nullptr);
-        restored->setStateInformation (blob.getData(), (int) blob.getSize());
-        restored->prepareToPlay (sampleRate, blockSize);
-        playSine (*restored, 0, 4);
 
         EXPECT_TRUE (mismatches (*restored, values).isEmpty())
             << mismatches (*restored, values).joinIntoString (", ");
