@@ -56,73 +56,98 @@ std::string shortened (std::string_view text)
            + (e < text.size() ? shortenedExponent (text.substr (e + 1)) : std::string());
 }
 
-size_t digitsAt (std::string_view text, size_t i)
+// Reads a number as a locale's stream writes it with the given decimal and group separators
+// ("-1.266,5e-6": an optional minus, digits, in groups of three after the first when grouped, the
+// decimal separator, digits and an optional exponent) and collects its classic form.
+class LocaleNumberReader
 {
-    const auto end = text.find_first_not_of ("0123456789", i);
-    return (end == std::string_view::npos ? text.size() : end) - i;
-}
+public:
+    LocaleNumberReader (std::string_view textToRead, char decimalSeparator, char groupSeparator)
+        : text (textToRead)
+        , decimal (decimalSeparator)
+        , group (groupSeparator)
+    {
+    }
 
-// The classic form of "-1.266,5e-6" in a format with the given decimal and group separators:
-// an optional minus, digits (in groups of three after the first when grouped), the decimal
-// separator, digits and an optional exponent, exactly as a locale's stream writes them.
-std::optional<std::string> classicFrom (std::string_view text, char decimal, char group)
-{
+    std::optional<std::string> read()
+    {
+        takeIf ('-');
+
+        if (!takeInteger() || !skipIf (decimal))
+            return std::nullopt;
+
+        classic += '.';
+        take (digits());
+
+        if (!takeExponent() || position != text.size())
+            return std::nullopt;
+
+        return classic;
+    }
+
+private:
+    // "e", an optional sign and digits; true also where there is no exponent.
+    bool takeExponent()
+    {
+        if (!takeIf ('e'))
+            return true;
+
+        if (!takeIf ('-'))
+            takeIf ('+');
+
+        return take (digits());
+    }
+
+    bool takeInteger()
+    {
+        const auto leading = digits();
+        const auto grouped = at (position + leading) == group;
+
+        if (leading == 0 || (grouped && (leading > 3 || at (position) == '0')))
+            return false;
+
+        take (leading);
+
+        while (skipIf (group))
+            if (digits() != 3 || !take (3))
+                return false;
+
+        return true;
+    }
+
+    size_t digits() const
+    {
+        const auto end = text.find_first_not_of ("0123456789", position);
+        return (end == std::string_view::npos ? text.size() : end) - position;
+    }
+
+    char at (size_t i) const { return i < text.size() ? text[i] : '\0'; }
+
+    // False when there was nothing to take.
+    bool take (size_t count)
+    {
+        classic.append (text.substr (position, count));
+        position += count;
+        return count > 0;
+    }
+
+    bool takeIf (char c) { return at (position) == c && take (1); }
+
+    bool skipIf (char c)
+    {
+        if (at (position) != c)
+            return false;
+
+        ++position;
+        return true;
+    }
+
+    std::string_view text;
+    char decimal, group;
+    size_t position = 0;
     std::string classic;
-    size_t i = 0;
+};
 
-    const auto take = [&] (size_t count)
-    {
-        classic.append (text.substr (i, count));
-        i += count;
-    };
-
-    if (text.substr (0, 1) == "-")
-        take (1);
-
-    const auto leading = digitsAt (text, i);
-
-    if (leading == 0)
-        return std::nullopt;
-
-    const auto grouped = i + leading < text.size() && text[i + leading] == group;
-
-    if (grouped && (leading > 3 || text[i] == '0'))
-        return std::nullopt;
-
-    take (leading);
-
-    while (i < text.size() && text[i] == group)
-    {
-        ++i;
-
-        if (digitsAt (text, i) != 3)
-            return std::nullopt;
-
-        take (3);
-    }
-
-    if (i == text.size() || text[i] != decimal)
-        return std::nullopt;
-
-    classic += '.';
-    ++i;
-    take (digitsAt (text, i));
-
-    if (i < text.size() && text[i] == 'e')
-    {
-        take (1);
-
-        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-            take (1);
-
-        if (digitsAt (text, i) == 0)
-            return std::nullopt;
-
-        take (digitsAt (text, i));
-    }
-
-    return i == text.size() ? std::optional<std::string> (classic) : std::nullopt;
-}
 // The tree and its children hold texts in place of doubles, which the framework would write
 // through the global locale.
 void writeDoublesAsText (juce::ValueTree& tree)
@@ -173,7 +198,7 @@ juce::String ClassicNumbers::fromLocaleText (const juce::String& text)
     const auto utf8 = text.toStdString();
 
     for (const auto& [decimal, group] : { std::pair { ',', '.' }, std::pair { '.', ',' } })
-        if (const auto classic = classicFrom (utf8, decimal, group))
+        if (const auto classic = LocaleNumberReader (utf8, decimal, group).read())
             return juce::String (*classic);
 
     return text;

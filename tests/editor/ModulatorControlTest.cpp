@@ -134,6 +134,8 @@ TEST_F (ModulatorControlTest, QuickPressOnAnEmptySlotOpensNoMenu)
 TEST_F (ModulatorControlTest, HeldRightPressOnAnEmptySlotOpensOneMenu)
 {
     mouse->press (knobCentre(), juce::ModifierKeys::rightButtonModifier);
+    // However slowly a loaded machine opens it, and with time left for a second one to appear.
+    pumpMessagesUntil ([this] { return !openMenus (*window).empty(); }, 5000);
     pumpMessagesFor (400);
 
     EXPECT_EQ (openMenus (*window).size(), 1u);

@@ -1,5 +1,6 @@
 #include "FactoryPresets.h"
 
+#include "ClassicNumbers.h"
 #include "PluginProcessor.h"
 
 namespace
@@ -204,7 +205,7 @@ juce::Result applyFactoryPreset (juce::AudioProcessorValueTreeState& tree, const
 juce::MemoryBlock createPresetFileData (juce::AudioProcessorValueTreeState& tree)
 {
     juce::MemoryOutputStream stream;
-    tree.copyState().createXml()->writeTo (stream);
+    ClassicNumbers::createXml (tree.copyState())->writeTo (stream);
     return stream.getMemoryBlock();
 }
 
