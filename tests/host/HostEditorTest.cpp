@@ -222,8 +222,8 @@ TEST (HostedEditor, OpensAtTheRestoredWidthAndKeepsTheHostsResize)
 }
 
 // Host automation with an open editor: an infinite value changes nothing, a finite one outside
-// 0..1 gives every parameter the nearest end of its range, and the editor's controls, which hear
-// the host's value, print no assertion either way. (While the transport stands, the framework's
+// 0..1 gives every parameter the nearest end of its range, and the editor's controls print no
+// assertion either way. (While the transport stands, the framework's
 // controller clamps infinities to the ends of the range before they arrive.)
 class HostedEditorAutomation : public ::testing::TestWithParam<HostAutomation>
 {
@@ -429,7 +429,8 @@ struct PlayedPair
 
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < blockSize; ++i)
-                    same = same && testedBuffer.getSample (channel, i) == referenceBuffer.getSample (channel, i);
+                    same = same
+                           && testedBuffer.getSample (channel, i) == referenceBuffer.getSample (channel, i);
         }
 
         return same;
@@ -437,7 +438,8 @@ struct PlayedPair
 
     PlayingTransport transport;
     std::unique_ptr<juce::AudioPluginInstance> tested = HostedPlugin::createPrepared (sampleRate, blockSize);
-    std::unique_ptr<juce::AudioPluginInstance> reference = HostedPlugin::createPrepared (sampleRate, blockSize);
+    std::unique_ptr<juce::AudioPluginInstance> reference
+        = HostedPlugin::createPrepared (sampleRate, blockSize);
 };
 } // namespace
 

@@ -6,7 +6,10 @@
 
 namespace
 {
-::Display* xDisplay (void* display) { return static_cast<::Display*> (display); }
+::Display* xDisplay (void* display)
+{
+    return static_cast<::Display*> (display);
+}
 
 ::Window xWindowOf (juce::Component& component)
 {
