@@ -329,45 +329,47 @@ public:
 
     bool isOpen()
     {
-        return window.editor != nullptr
-               && pumpMessagesUntil ([this] { return window.editor->getWidth() == 1000; });
+        if (window.editor == nullptr
+            || !pumpMessagesUntil ([this] { return window.editor->getWidth() == 1000; }))
+            return false;
+
+        screen = std::make_unique<WindowOnScreen> (*window.window);
+        return true;
     }
 
     // The main view, then the pages "LFO", "SEQ" and "ENV" as their tabs open them; the last tab
     // is clicked again to close the panel.
     std::vector<std::vector<std::uint8_t>> viewPictures (LoopWatchdog& watchdog)
     {
-        const WindowOnScreen screen (*window.window);
         const auto area = window.window->getLocalArea (window.editor.get(), window.editor->getLocalBounds());
         // The tabs' centres on the 1000-pixel-wide editor.
         const juce::Point<int> tabs[] = { { 83, 125 }, { 83, 194 }, { 83, 264 } };
 
-        std::vector<std::vector<std::uint8_t>> pictures { settledPicture (screen, area, watchdog, {}) };
+        std::vector<std::vector<std::uint8_t>> pictures { settledPicture (area, watchdog, {}) };
 
         for (const auto tab : tabs)
         {
-            screen.click (area.getPosition() + tab);
-            pictures.push_back (settledPicture (screen, area, watchdog, pictures.back()));
+            screen->click (area.getPosition() + tab);
+            pictures.push_back (settledPicture (area, watchdog, pictures.back()));
         }
 
-        screen.click (area.getPosition() + tabs[2]);
-        settledPicture (screen, area, watchdog, pictures.back());
+        screen->click (area.getPosition() + tabs[2]);
+        settledPicture (area, watchdog, pictures.back());
         return pictures;
     }
 
 private:
     // Once the view has left the picture it showed before, two reads in a row that agree show
     // what it paints now.
-    static std::vector<std::uint8_t> settledPicture (const WindowOnScreen& screen, juce::Rectangle<int> area,
-                                                     LoopWatchdog& watchdog,
-                                                     const std::vector<std::uint8_t>& before)
+    std::vector<std::uint8_t> settledPicture (juce::Rectangle<int> area, LoopWatchdog& watchdog,
+                                              const std::vector<std::uint8_t>& before) const
     {
-        auto last = screen.picture (area);
+        auto last = screen->picture (area);
 
         for (int attempt = 0; attempt < 100; ++attempt)
         {
             watchdog.pumpFor (40, "painting the editor");
-            auto next = screen.picture (area);
+            auto next = screen->picture (area);
             if (next == last && next != before)
                 break;
             last = std::move (next);
@@ -377,6 +379,7 @@ private:
     }
 
     EditorWindow window;
+    std::unique_ptr<WindowOnScreen> screen;
 };
 
 // The pixels where two pictures of a view differ clearly, as a knob at another angle or a button

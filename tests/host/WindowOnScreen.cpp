@@ -3,6 +3,7 @@
 // After every JUCE header: Xlib's names clash with JUCE's.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 namespace
 {
@@ -38,6 +39,12 @@ WindowOnScreen::WindowOnScreen (juce::Component& topLevelWindow)
     : window (topLevelWindow)
     , display (XOpenDisplay (nullptr))
 {
+    // Kept off-screen, so that the tests that share the display cannot cover the pixels.
+    if (display != nullptr && xWindowOf (window) != 0)
+    {
+        XCompositeRedirectWindow (xDisplay (display), xWindowOf (window), CompositeRedirectAutomatic);
+        XSync (xDisplay (display), False);
+    }
 }
 
 WindowOnScreen::~WindowOnScreen()
@@ -52,9 +59,13 @@ std::vector<std::uint8_t> WindowOnScreen::picture (juce::Rectangle<int> areaInWi
     if (display == nullptr || id == 0)
         return {};
 
-    auto* image = XGetImage (xDisplay (display), id, areaInWindow.getX(), areaInWindow.getY(),
+    auto* d = xDisplay (display);
+    const auto contents = XCompositeNameWindowPixmap (d, id);
+    auto* image = XGetImage (d, contents, areaInWindow.getX(), areaInWindow.getY(),
                              (unsigned int) areaInWindow.getWidth(), (unsigned int) areaInWindow.getHeight(),
                              AllPlanes, ZPixmap);
+    XFreePixmap (d, contents);
+
     if (image == nullptr)
         return {};
 

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-// A host window as the X display shows it, the plug-in's embedded view included: its pixels
-// read back as a screenshot would, and clicks sent to whatever window lies under a point.
+// A host window on the X display, the plug-in's embedded view included: its pixels as it paints
+// them, whatever other windows on the display cover it, and clicks sent to whatever window lies
+// under a point. The window must be on the display when this is made.
 class WindowOnScreen
 {
 public:
