@@ -25,7 +25,7 @@ constexpr int blockSize = 512;
 class EditorWindow
 {
 public:
-    explicit EditorWindow (juce::AudioPluginInstance& plugin, juce::Point<int> topLeft = {})
+    explicit EditorWindow (juce::AudioPluginInstance& plugin)
         : editor (plugin.createEditorIfNeeded())
     {
         if (editor == nullptr)
@@ -34,7 +34,6 @@ public:
         window = std::make_unique<juce::DocumentWindow> ("Host", juce::Colours::black, 0, true);
         window->setUsingNativeTitleBar (false);
         window->setContentNonOwned (editor.get(), true);
-        window->setTopLeftPosition (topLeft);
         window->setVisible (true);
     }
 
@@ -223,8 +222,8 @@ TEST (HostedEditor, OpensAtTheRestoredWidthAndKeepsTheHostsResize)
 
 // Host automation with an open editor: an infinite value changes nothing, a finite one outside
 // 0..1 gives every parameter the nearest end of its range, and the editor's controls print no
-// assertion either way. (While the transport stands, the framework's
-// controller clamps infinities to the ends of the range before they arrive.)
+// assertion either way. (While the transport stands, the framework's controller clamps
+// infinities to the ends of the range before they arrive.)
 class HostedEditorAutomation : public ::testing::TestWithParam<HostAutomation>
 {
 };
@@ -304,9 +303,9 @@ INSTANTIATE_TEST_SUITE_P (Values, HostedEditorAutomation,
 namespace
 {
 // What a parameter holds once the host has handed it automation.value: a finite value gives the
-// nearest end, and so does an infinite one while the transport stands (the framework's
-// controller clamps it); while it plays an infinite one arrives unclamped and is refused, and
-// NaN is refused always. Nothing when the parameter keeps its value.
+// nearest value within 0..1, and so does an infinite one while the transport stands (the
+// framework's controller clamps it); while it plays an infinite one arrives unclamped and is
+// refused, and NaN is refused always. Nothing when the parameter keeps its value.
 std::optional<float> validEquivalent (const HostAutomation& automation)
 {
     const auto value = automation.value;
@@ -317,13 +316,13 @@ std::optional<float> validEquivalent (const HostAutomation& automation)
     return juce::jlimit (0.0f, 1.0f, value);
 }
 
-// An editor of the bundle in a window of its own, on a display area of its own, read back as
-// pictures of each of its views: the main view and the pages the tabs open.
+// An editor of the bundle in a window of its own, read back as pictures of each of its views: the
+// main view and the pages the tabs open.
 class ViewedEditor
 {
 public:
-    ViewedEditor (juce::AudioPluginInstance& plugin, juce::Point<int> topLeft)
-        : window (plugin, topLeft)
+    explicit ViewedEditor (juce::AudioPluginInstance& plugin)
+        : window (plugin)
     {
     }
 
@@ -460,7 +459,7 @@ TEST_P (HostedEditorInvalidAutomation, EveryControlShowsTheParametersOwnValue)
     PlayedPair pair (automation.playing);
     ASSERT_NE (pair.tested, nullptr);
     ASSERT_NE (pair.reference, nullptr);
-    ViewedEditor tested (*pair.tested, { 0, 0 }), reference (*pair.reference, { 0, 540 });
+    ViewedEditor tested (*pair.tested), reference (*pair.reference);
     ASSERT_TRUE (tested.isOpen());
     ASSERT_TRUE (reference.isOpen());
     ASSERT_TRUE (pair.processBlocks (5, watchdog));
