@@ -400,7 +400,8 @@ void FenwoldanAudioProcessorEditor::addButton (juce::String name, juce::String p
     button.setName (name);
     button.setButtonText (name);
     button.setClickingTogglesState (true);
-    attachment = std::make_unique<ButtonAttachment> (apvts, paramID, button);
+    attachment
+        = std::make_unique<ButtonAttachment> (*apvts.getParameter (paramID), button, apvts.undoManager);
 }
 
 void FenwoldanAudioProcessorEditor::timerCallback()

@@ -7,6 +7,7 @@
 #include "StepSequencerComponent.h"
 #include "UserInterface.h"
 
+#include <Utilities/ButtonAttachment.h>
 #include <Utilities/RadioButtonAttachment.h>
 
 #include <array>
@@ -22,7 +23,7 @@ class FenwoldanAudioProcessorEditor : public juce::AudioProcessorEditor,
                                       public juce::Timer
 {
 public:
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using ButtonAttachment = DSPTools::ButtonAttachment;
 
     FenwoldanAudioProcessorEditor (FenwoldanAudioProcessor&, juce::AudioProcessorValueTreeState&);
     ~FenwoldanAudioProcessorEditor() override;

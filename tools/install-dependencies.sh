@@ -8,7 +8,7 @@ apt-get install -y --no-install-recommends \
     juce-modules-source \
     libfftw3-dev libflac-dev libvorbis-dev libogg-dev \
     libasound2-dev libfreetype-dev libfontconfig1-dev \
-    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libgl-dev \
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
     clang-22 libclang-rt-22-dev llvm-22 \
     xvfb xauth locales

@@ -12,16 +12,16 @@ ModulatorSlider::ModulatorSlider (juce::AudioProcessorValueTreeState& state, juc
     addAndMakeVisible (slider);
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    amountAttachment
-        = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (apvts, amountID, slider);
+    amountAttachment = std::make_unique<DSPTools::SliderAttachment> (*apvts.getParameter (amountID), slider,
+                                                                     apvts.undoManager);
     slider.setInterceptsMouseClicks (false, false);
     // Tells the look-and-feel to draw this knob as a modulation pie.
     slider.getProperties().set ("Type", "Modulation");
 
     if (auto* source = apvts.getParameter (sourceID))
     {
-        sourceAttachment = std::make_unique<juce::ParameterAttachment> (
-            *source, [this] (float value) { sourceChanged (value); }, nullptr);
+        sourceAttachment = std::make_unique<DSPTools::ParameterValueAttachment> (*source, [this] (float value)
+                                                                                 { sourceChanged (value); });
         sourceAttachment->sendInitialUpdate();
     }
     else

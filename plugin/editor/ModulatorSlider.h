@@ -2,6 +2,9 @@
 
 #include <JuceHeader.h>
 
+#include <Utilities/ParameterValueAttachment.h>
+#include <Utilities/SliderAttachment.h>
+
 #include <memory>
 #include <vector>
 
@@ -32,8 +35,8 @@ public:
     void setModIndex (int index);
 
     juce::Slider slider;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> amountAttachment;
-    std::unique_ptr<juce::ParameterAttachment> sourceAttachment;
+    std::unique_ptr<DSPTools::SliderAttachment> amountAttachment;
+    std::unique_ptr<DSPTools::ParameterValueAttachment> sourceAttachment;
     juce::AudioProcessorValueTreeState& apvts;
     int savedX = 0;
     juce::Value modIndex;

@@ -30,8 +30,8 @@ void SliderController::setParameter (juce::String name, juce::String suffix, juc
         label.setBorderSize ({ 1, 0, 1, 0 });
     }
 
-    attachment
-        = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (apvts, paramID, slider);
+    attachment = std::make_unique<DSPTools::SliderAttachment> (*apvts.getParameter (paramID), slider,
+                                                               apvts.undoManager);
 
     const auto slots = (size_t) juce::jmax (0, numSlots);
     lastModSource.resize (slots, 0);

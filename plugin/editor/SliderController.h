@@ -4,6 +4,8 @@
 #include "DisplayPoll.h"
 #include "ModulatorControl.h"
 
+#include <Utilities/SliderAttachment.h>
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -43,7 +45,7 @@ public:
     int dropSlotIndex = 0;
     AnimatedSlider slider;
     juce::Label label;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<DSPTools::SliderAttachment> attachment;
     std::vector<std::unique_ptr<ModulatorControl>> modulators;
     std::vector<int> lastModSource;
     // The processor's published modulated value; stays null for knobs without slots.

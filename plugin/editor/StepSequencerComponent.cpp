@@ -3,8 +3,9 @@
 namespace
 {
 // Binds target to the parameter id; an id the tree lacks leaves it unbound.
-void attach (std::unique_ptr<juce::ParameterAttachment>& target, juce::AudioProcessorValueTreeState& apvts,
-             const juce::String& id, std::function<void (float)> callback)
+void attach (std::unique_ptr<DSPTools::ParameterValueAttachment>& target,
+             juce::AudioProcessorValueTreeState& apvts, const juce::String& id,
+             std::function<void (float)> callback)
 {
     auto* parameter = apvts.getParameter (id);
     jassert (parameter != nullptr);
@@ -15,7 +16,7 @@ void attach (std::unique_ptr<juce::ParameterAttachment>& target, juce::AudioProc
         return;
     }
 
-    target = std::make_unique<juce::ParameterAttachment> (*parameter, std::move (callback));
+    target = std::make_unique<DSPTools::ParameterValueAttachment> (*parameter, std::move (callback));
     target->sendInitialUpdate();
 }
 } // namespace
@@ -114,7 +115,7 @@ void StepSequencerComponent::readPublishedValues()
     }
 }
 
-juce::ParameterAttachment* StepSequencerComponent::attachmentOf (int stepIndex) const
+DSPTools::ParameterValueAttachment* StepSequencerComponent::attachmentOf (int stepIndex) const
 {
     if (stepIndex < 0 || (size_t) stepIndex >= stepAttachments.size())
         return nullptr;

@@ -4,6 +4,8 @@
 
 #include <JuceHeader.h>
 
+#include <Utilities/ParameterValueAttachment.h>
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -36,15 +38,15 @@ private:
 
     void startPolling();
     int findStepUnder (float x) const;
-    juce::ParameterAttachment* attachmentOf (int stepIndex) const;
+    DSPTools::ParameterValueAttachment* attachmentOf (int stepIndex) const;
     void beginStepGesture (int stepIndex);
     void endStepGesture (int stepIndex);
     void setStepCount (float value);
 
     std::vector<float> steps;
-    std::vector<std::unique_ptr<juce::ParameterAttachment>> stepAttachments;
-    std::unique_ptr<juce::ParameterAttachment> numStepsAttachment;
-    std::unique_ptr<juce::ParameterAttachment> swingAttachment;
+    std::vector<std::unique_ptr<DSPTools::ParameterValueAttachment>> stepAttachments;
+    std::unique_ptr<DSPTools::ParameterValueAttachment> numStepsAttachment;
+    std::unique_ptr<DSPTools::ParameterValueAttachment> swingAttachment;
     int dragIndex;
     float swing;
     std::atomic<int>* currentStep;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ParameterValueAttachment.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -31,8 +32,8 @@ public:
     {
         auto* parameter = apvts.getParameter (paramID);
         jassert (parameter != nullptr);
-        attachment = std::make_unique<juce::ParameterAttachment> (
-            *parameter, [this] (float value) { parameterChanged (value); }, nullptr);
+        attachment = std::make_unique<ParameterValueAttachment> (*parameter, [this] (float value)
+                                                                 { parameterChanged (value); });
         attachment->sendInitialUpdate();
     }
 
@@ -65,7 +66,7 @@ private:
         attachment->setValueAsCompleteGesture ((float) index);
     }
 
-    std::unique_ptr<juce::ParameterAttachment> attachment;
+    std::unique_ptr<ParameterValueAttachment> attachment;
     std::vector<juce::Button*> buttons;
 
 public:
