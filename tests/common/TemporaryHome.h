@@ -17,8 +17,10 @@ public:
         if (const auto* home = std::getenv ("HOME"))
             previous = home;
 
+        // A name of its own: test programs run side by side, and a free name that two of them
+        // see at once would give both the same folder.
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("glimberry-home", {}, false);
+                     .getChildFile ("glimberry-home-" + juce::Uuid().toString());
         folder.createDirectory();
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
