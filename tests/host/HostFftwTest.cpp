@@ -1,6 +1,4 @@
-#include "ExpectedParameters.h"
-#include "HostedPlugin.h"
-#include "HostedState.h"
+#include "SweptSizes.h"
 
 // This program calls FFTW itself, as a host would, not through the shim that the plug-in's JUCE
 // calls are renamed to.
@@ -56,39 +54,6 @@ private:
     std::thread thread { [this] { run(); } };
 };
 
-struct Setting
-{
-    const char* id;
-    float plain;
-};
-
-// Both sizes swept over their whole range by the free-running LFO at its fastest.
-const Setting sweptSizes[] = {
-    { "sync", 0.0f },       { "rate", 20.0f },    { "mSizeMS1", 1.0f },
-    { "mSizeMA1", 100.0f }, { "sSizeMS1", 1.0f }, { "sSizeMA1", 100.0f },
-};
-
-void apply (juce::AudioProcessor& plugin, const Setting& setting)
-{
-    for (const auto& expected : expectedParameters())
-        if (expected.id == setting.id)
-            if (auto* parameter = parameterNamed (plugin, expected.name))
-                parameter->setValueNotifyingHost (expected.normalise (setting.plain));
-}
-
-bool allApplied (juce::AudioPluginInstance& plugin)
-{
-    const auto xml = HostedState::pluginXmlOf (plugin);
-
-    for (const auto& setting : sweptSizes)
-    {
-        auto* element = xml != nullptr ? xml->getChildByAttribute ("id", setting.id) : nullptr;
-        if (element == nullptr || element->getDoubleAttribute ("value") != (double) setting.plain)
-            return false;
-    }
-
-    return true;
-}
 } // namespace
 
 // Every size change reshapes the responses, and the convolution's loader threads plan new FFTW
@@ -100,9 +65,7 @@ TEST (HostedFftw, SweptSizesSurviveAnotherPlannerInTheProcess)
     PlayingTransport transport;
     plugin->setPlayHead (&transport);
 
-    for (const auto& setting : sweptSizes)
-        apply (*plugin, setting);
-    ASSERT_TRUE (processUntil (*plugin, [&] { return allApplied (*plugin); }));
+    ASSERT_TRUE (SweptSizes::applyAll (*plugin));
 
     HostPlanner planner;
     juce::AudioBuffer<float> buffer (2, blockSize);

@@ -1,0 +1,450 @@
+// A session of many instances of the built bundle, hosted through JUCE's VST3 hosting in this one
+// process, each with both sizes swept by the free 20 Hz LFO at full depth and each playing 128-sample
+// blocks at 48 kHz on a thread of its own at real-time pace. Per count of instances: the process's
+// resident memory, how long the responses wait in the loader threads' queues, the loaders' CPU, and
+// the cost of a block as a ratio to two bare engines played the same way in the same run. Also the
+// time one reshape costs its loader thread: building an engine for an embedded response.
+
+#include "JuceAssertions.h"
+#include "QuietXErrors.h"
+#include "SweptSizes.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <malloc.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 128;
+constexpr double sessionSeconds = 8.0;
+constexpr double bareSeconds = 2.0;
+constexpr int instanceCounts[] = { 1, 8, 16, 24, 32 };
+constexpr auto loaderPollPeriod = std::chrono::milliseconds (5);
+using Clock = std::chrono::steady_clock;
+
+struct BlockCosts
+{
+    double mean = 0.0, p99 = 0.0;
+};
+
+BlockCosts summarise (std::vector<double> costs)
+{
+    if (costs.empty())
+        return {};
+
+    const auto mean = std::accumulate (costs.begin(), costs.end(), 0.0) / (double) costs.size();
+    const auto p99 = costs.begin() + (std::ptrdiff_t) (std::ceil (0.99 * (double) costs.size()) - 1.0);
+    std::nth_element (costs.begin(), p99, costs.end());
+    return { mean, *p99 };
+}
+
+// Plays blocks as an audio thread does: each one started at its time, then a sleep to the next.
+// Returns the time each block took, in microseconds.
+template <typename Process>
+std::vector<double> playAtRealTimePace (Process&& process, double seconds)
+{
+    const auto period = std::chrono::duration<double> ((double) blockSize / sampleRate);
+    const auto numBlocks = (int) (seconds / period.count());
+    std::vector<double> costs;
+    costs.reserve ((size_t) numBlocks);
+    const auto start = Clock::now();
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        std::this_thread::sleep_until (start + std::chrono::duration_cast<Clock::duration> (block * period));
+        const auto before = Clock::now();
+        process();
+        costs.push_back (std::chrono::duration<double, std::micro> (Clock::now() - before).count());
+    }
+
+    return costs;
+}
+
+double residentMiB()
+{
+    std::ifstream status ("/proc/self/status");
+
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("VmRSS:", 0) == 0)
+            return std::stod (line.substr (6)) / 1024.0;
+
+    return 0.0;
+}
+
+// --- the loader threads, seen through /proc -------------------------------------------------
+
+using Threads = std::vector<std::filesystem::path>;
+
+Threads threads()
+{
+    Threads result;
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task", error))
+        result.push_back (entry.path());
+
+    return result;
+}
+
+// A loader sleeps only after finding its queue empty; anything else it does is work on a queued
+// response, waits for locks included.
+bool asleep (const std::filesystem::path& thread)
+{
+    long long number = -1;
+    std::ifstream (thread / "syscall") >> number;
+    return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+}
+
+double cpuSeconds (const std::filesystem::path& thread)
+{
+    std::ifstream stat (thread / "stat");
+    std::string text ((std::istreambuf_iterator<char> (stat)), std::istreambuf_iterator<char>());
+    // The fields after the name, which may hold spaces, start after its closing parenthesis.
+    std::istringstream fields (text.substr (text.rfind (')') + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14)
+            user = std::stoull (field);
+        else if (i == 15)
+            system = std::stoull (field);
+
+    return (double) (user + system) / (double) sysconf (_SC_CLK_TCK);
+}
+
+// Watches the loaders while the session plays. A response queued at a moment waits at most until
+// its loader is next seen asleep, so the longest time any loader went unseen asleep bounds the age
+// of the oldest pending load (to within the watch's period and the loader's 10 ms nap).
+class LoaderWatch
+{
+public:
+    explicit LoaderWatch (Threads loadersToWatch) : loaders (std::move (loadersToWatch))
+    {
+        const auto now = Clock::now();
+        lastAsleep.assign (loaders.size(), now);
+        for (const auto& loader : loaders)
+            cpuAtStart += cpuSeconds (loader);
+        started = now;
+    }
+
+    void poll()
+    {
+        const auto now = Clock::now();
+
+        for (size_t i = 0; i < loaders.size(); ++i)
+        {
+            if (asleep (loaders[i]))
+                lastAsleep[i] = now;
+            longestAwake = std::max (longestAwake, now - lastAsleep[i]);
+        }
+    }
+
+    double longestAwakeMs() const { return std::chrono::duration<double, std::milli> (longestAwake).count(); }
+
+    double coresUsed() const
+    {
+        auto cpu = -cpuAtStart;
+        for (const auto& loader : loaders)
+            cpu += cpuSeconds (loader);
+        return cpu / std::chrono::duration<double> (Clock::now() - started).count();
+    }
+
+private:
+    Threads loaders;
+    std::vector<Clock::time_point> lastAsleep;
+    Clock::duration longestAwake {};
+    Clock::time_point started;
+    double cpuAtStart = 0.0;
+};
+
+// --- the session ---------------------------------------------------------------------------------
+
+struct Session
+{
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    Threads loaders;
+};
+
+// Every preparation starts each stage's loader thread, and nothing else it does starts a thread,
+// so the loaders are the threads born during it that are still alive after it.
+bool addInstance (Session& session)
+{
+    auto plugin = HostedPlugin::create (sampleRate, blockSize);
+    if (plugin == nullptr)
+        return false;
+
+    const auto before = threads();
+    plugin->prepareToPlay (sampleRate, blockSize);
+    int born = 0;
+
+    for (const auto& thread : threads())
+        if (std::find (before.begin(), before.end(), thread) == before.end())
+        {
+            session.loaders.push_back (thread);
+            ++born;
+        }
+
+    session.instances.push_back (std::move (plugin));
+    return born == 2 && SweptSizes::applyAll (*session.instances.back());
+}
+
+// Each instance plays on a thread of its own while this thread watches the loaders.
+std::vector<double> play (Session& session, LoaderWatch& watch)
+{
+    std::vector<std::vector<double>> costs (session.instances.size());
+    std::vector<std::thread> players;
+    std::atomic<size_t> finished { 0 };
+
+    for (size_t i = 0; i < session.instances.size(); ++i)
+        players.emplace_back (
+            [&, i]
+            {
+                auto& plugin = *session.instances[i];
+                juce::AudioBuffer<float> buffer (2, blockSize);
+                juce::MidiBuffer midi;
+                juce::int64 position = 0;
+                costs[i] = playAtRealTimePace (
+                    [&]
+                    {
+                        fillSine (buffer, position, sampleRate);
+                        plugin.processBlock (buffer, midi);
+                        position += blockSize;
+                    },
+                    sessionSeconds);
+                ++finished;
+            });
+
+    while (finished < players.size())
+    {
+        watch.poll();
+        std::this_thread::sleep_for (loaderPollPeriod);
+    }
+
+    for (auto& player : players)
+        player.join();
+
+    std::vector<double> all;
+    for (const auto& instanceCosts : costs)
+        all.insert (all.end(), instanceCosts.begin(), instanceCosts.end());
+    return all;
+}
+
+constexpr const char* rssCounter = "rss_MiB";
+constexpr const char* waitCounter = "oldest_load_ms";
+constexpr const char* loaderCoresCounter = "loader_cores";
+constexpr const char* meanCounter = "block_mean_us";
+constexpr const char* p99Counter = "block_p99_us";
+
+void reportBlockCosts (benchmark::State& state, std::vector<double> costs)
+{
+    const auto summary = summarise (std::move (costs));
+    state.counters[meanCounter] = summary.mean;
+    state.counters[p99Counter] = summary.p99;
+}
+
+void sweptSession (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        Session session;
+
+        for (int i = 0; i < state.range (0); ++i)
+            if (!addInstance (session))
+                return state.SkipWithError ("an instance could not be created, prepared and set");
+
+        LoaderWatch watch (session.loaders);
+        reportBlockCosts (state, play (session, watch));
+        state.counters[rssCounter] = residentMiB();
+        state.counters[waitCounter] = watch.longestAwakeMs();
+        state.counters[loaderCoresCounter] = watch.coresUsed();
+    }
+
+    // What the session freed goes back to the system, so the next one starts from where this began.
+    malloc_trim (0);
+}
+
+// --- the baseline and one engine build -------------------------------------------------------
+
+juce::AudioBuffer<float> readResponse (const char* fileName, double& responseRate)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        formats.createReaderFor (juce::File (GLIMBERRY_RESOURCES_DIR).getChildFile ("impulses").getChildFile (fileName)));
+
+    juce::AudioBuffer<float> response ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&response, 0, response.getNumSamples(), 0, true, true);
+    responseRate = reader->sampleRate;
+    return response;
+}
+
+// As the plug-in's stages hand a response over, stretched by the size factor.
+void loadResponse (juce::dsp::Convolution& engine, const char* fileName, double sizeFactor)
+{
+    double responseRate = 0.0;
+    auto response = readResponse (fileName, responseRate);
+    engine.loadImpulseResponse (std::move (response), responseRate / sizeFactor, juce::dsp::Convolution::Stereo::yes,
+                                juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::yes);
+}
+
+constexpr juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
+
+// Both responses in plain engines of this program's JUCE, played like one instance.
+void bareEngines (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        juce::dsp::Convolution mic, speaker;
+
+        for (auto [engine, name] : { std::pair { &mic, "MicIR.wav" }, { &speaker, "SpeakerIR.wav" } })
+        {
+            engine->prepare (spec);
+            loadResponse (*engine, name, 1.0);
+        }
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::int64 position = 0;
+        auto process = [&]
+        {
+            fillSine (buffer, position, sampleRate);
+            juce::dsp::AudioBlock<float> block (buffer);
+            mic.process (juce::dsp::ProcessContextReplacing<float> (block));
+            speaker.process (juce::dsp::ProcessContextReplacing<float> (block));
+            position += blockSize;
+        };
+
+        // Past the loads and the crossfade that follows them.
+        playAtRealTimePace (process, 0.5);
+        if (mic.getCurrentIRSize() <= 1 || speaker.getCurrentIRSize() <= 1)
+            return state.SkipWithError ("the bare engines never finished loading their responses");
+
+        reportBlockCosts (state, playAtRealTimePace (process, bareSeconds));
+    }
+}
+
+// A preparation builds the engine for the response the engine holds on the calling thread and
+// drops the one it replaces: the work a loader thread does for every reshape.
+void engineBuild (benchmark::State& state, const char* fileName)
+{
+    juce::dsp::Convolution engine;
+    engine.prepare (spec);
+    loadResponse (engine, fileName, (double) state.range (0) / 100.0);
+
+    for (auto _ : state)
+        engine.prepare (spec);
+
+    if (engine.getCurrentIRSize() <= 1)
+        state.SkipWithError ("the engine never held the response");
+}
+
+// Prints each session's block cost against the bare engines' and the session's other figures.
+class SessionReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+            if (run.error_occurred)
+                failures.push_back (run.benchmark_name() + ": " + run.error_message);
+            else if (run.run_name.function_name == "BareEngines")
+                bare = { run.counters.at (meanCounter).value, run.counters.at (p99Counter).value };
+            else if (run.run_name.function_name == "SweptSession")
+                sessions.push_back (run);
+    }
+
+    bool reportFailures() const
+    {
+        for (const auto& failure : failures)
+            std::cerr << "FAILED: " << failure << "\n";
+
+        return !failures.empty();
+    }
+
+    void printSessions() const
+    {
+        std::cout << "\nSwept sessions, 128-sample blocks at 48 kHz (block cost / two bare engines)\n"
+                  << std::setw (10) << "instances" << std::setw (10) << "RSS MiB" << std::setw (12)
+                  << "MiB/inst." << std::setw (16) << "oldest load ms" << std::setw (14) << "loader cores"
+                  << std::setw (9) << "mean x" << std::setw (9) << "p99 x"
+                  << "\n"
+                  << std::fixed;
+
+        for (const auto& run : sessions)
+        {
+            const auto instances = std::stod (run.run_name.args);
+            const auto rss = run.counters.at (rssCounter).value;
+            std::cout << std::setw (10) << (int) instances << std::setprecision (0) << std::setw (10) << rss
+                      << std::setprecision (1) << std::setw (12) << rss / instances << std::setw (16)
+                      << run.counters.at (waitCounter).value << std::setw (14)
+                      << run.counters.at (loaderCoresCounter).value << std::setprecision (2) << std::setw (9)
+                      << run.counters.at (meanCounter).value / bare.mean << std::setw (9)
+                      << run.counters.at (p99Counter).value / bare.p99 << "\n";
+        }
+    }
+
+private:
+    BlockCosts bare;
+    std::vector<Run> sessions;
+    std::vector<std::string> failures;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    installQuietXErrorHandler();
+    // The bundle's own JUCE prints its assertions; this program's JUCE logs them.
+    stopOnJuceAssertionsPrinted();
+
+    benchmark::RegisterBenchmark ("BareEngines", bareEngines)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+    auto* session = benchmark::RegisterBenchmark ("SweptSession", sweptSession);
+    for (auto count : instanceCounts)
+        session->Arg (count);
+    session->Iterations (1)->Unit (benchmark::kMillisecond);
+
+    for (auto [name, file] : { std::pair { "EngineBuild/Mic", "MicIR.wav" }, { "EngineBuild/Speaker", "SpeakerIR.wav" } })
+        benchmark::RegisterBenchmark (name, [file = file] (benchmark::State& state) { engineBuild (state, file); })
+            ->ArgName ("size")
+            ->Args ({ 50 })
+            ->Args ({ 100 })
+            ->Args ({ 200 })
+            ->Threads (1)
+            ->Threads (16)
+            ->UseRealTime()
+            ->Unit (benchmark::kMicrosecond);
+
+    benchmark::Initialize (&argc, argv);
+    SessionReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+
+    if (reporter.reportFailures())
+        return 1;
+
+    reporter.printSessions();
+    return 0;
+}
