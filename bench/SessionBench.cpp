@@ -139,7 +139,8 @@ double cpuSeconds (const std::filesystem::path& thread)
 class LoaderWatch
 {
 public:
-    explicit LoaderWatch (Threads loadersToWatch) : loaders (std::move (loadersToWatch))
+    explicit LoaderWatch (Threads loadersToWatch)
+        : loaders (std::move (loadersToWatch))
     {
         const auto now = Clock::now();
         lastAsleep.assign (loaders.size(), now);
@@ -290,8 +291,8 @@ juce::AudioBuffer<float> readResponse (const char* fileName, double& responseRat
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        formats.createReaderFor (juce::File (GLIMBERRY_RESOURCES_DIR).getChildFile ("impulses").getChildFile (fileName)));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (
+        juce::File (GLIMBERRY_RESOURCES_DIR).getChildFile ("impulses").getChildFile (fileName)));
 
     juce::AudioBuffer<float> response ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&response, 0, response.getNumSamples(), 0, true, true);
@@ -304,8 +305,9 @@ void loadResponse (juce::dsp::Convolution& engine, const char* fileName, double 
 {
     double responseRate = 0.0;
     auto response = readResponse (fileName, responseRate);
-    engine.loadImpulseResponse (std::move (response), responseRate / sizeFactor, juce::dsp::Convolution::Stereo::yes,
-                                juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::yes);
+    engine.loadImpulseResponse (std::move (response), responseRate / sizeFactor,
+                                juce::dsp::Convolution::Stereo::yes, juce::dsp::Convolution::Trim::no,
+                                juce::dsp::Convolution::Normalise::yes);
 }
 
 constexpr juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
@@ -426,8 +428,10 @@ int main (int argc, char** argv)
         session->Arg (count);
     session->Iterations (1)->Unit (benchmark::kMillisecond);
 
-    for (auto [name, file] : { std::pair { "EngineBuild/Mic", "MicIR.wav" }, { "EngineBuild/Speaker", "SpeakerIR.wav" } })
-        benchmark::RegisterBenchmark (name, [file = file] (benchmark::State& state) { engineBuild (state, file); })
+    for (auto [name, file] :
+         { std::pair { "EngineBuild/Mic", "MicIR.wav" }, { "EngineBuild/Speaker", "SpeakerIR.wav" } })
+        benchmark::RegisterBenchmark (name,
+                                      [file = file] (benchmark::State& state) { engineBuild (state, file); })
             ->ArgName ("size")
             ->Args ({ 50 })
             ->Args ({ 100 })
