@@ -56,10 +56,12 @@ private:
 
 } // namespace
 
-// Every size change reshapes the responses, and the convolution's loader threads plan new FFTW
-// transforms for them while the host's thread plans its own in the same shared library.
+// The bundle plans its transforms as it prepares, and then every size change reshapes the responses:
+// the convolution's loader threads build engines on those plans and the audio thread runs them.
+// All the while the host's thread plans and destroys its own in the same shared library.
 TEST (HostedFftw, SweptSizesSurviveAnotherPlannerInTheProcess)
 {
+    HostPlanner planner;
     auto plugin = HostedPlugin::createPrepared (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     PlayingTransport transport;
@@ -67,7 +69,6 @@ TEST (HostedFftw, SweptSizesSurviveAnotherPlannerInTheProcess)
 
     ASSERT_TRUE (SweptSizes::applyAll (*plugin));
 
-    HostPlanner planner;
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     auto finite = true;
