@@ -1,15 +1,17 @@
 // JUCE's FFTW engine plans its real transforms in place on unaligned data, and FFTW then
 // allocates a scratch buffer inside every execute call: an allocation on the audio thread for
 // every convolution block. JUCE's calls are renamed to these functions (see JuceDebian.cmake).
-// Each transform kind and size is planned once per process, out of place on aligned buffers with
+// Each transform (kind, size and flags) is planned once, out of place on aligned buffers with
 // JUCE's flags but the alignment one, and kept until this copy of the code is unloaded; every
 // handle JUCE gets owns aligned buffers of its own and copies through them with FFTW's new-array
 // execute functions, which may run on one plan from many threads at once. So execution never
 // allocates, and the convolution's engine builds, one for every reshaped response, plan nothing:
-// making and destroying a handle only allocates and frees its buffers. JUCE still makes and
-// destroys handles under its own plan lock, which guards only this copy of JUCE: FFTW's planner is
-// shared by everything in the process that uses FFTW (the host, other plug-ins), so FFTW's own
-// planner lock is switched on before our first plan, whatever the host did.
+// making and destroying a handle only allocates and frees its buffers.
+// These functions are thread-safe, so where this code is built with juce_dsp it also puts an FFT
+// engine ahead of JUCE's FFTW one (at the end of this file): JUCE's own without its plan lock,
+// which would make the loader threads of many instances queue at every engine build.
+// FFTW's planner is shared by everything in the process that uses FFTW (the host, other plug-ins),
+// so FFTW's own planner lock is switched on before our first plan, whatever the host did.
 
 #undef fftwf_plan_dft_1d
 #undef fftwf_plan_dft_r2c_1d
@@ -21,6 +23,7 @@
 
 #include <fftw3.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -70,21 +73,30 @@ size_t outputBytes (const Transform& t)
     return t.kind == Kind::complexToReal ? realBytes (t) : spectrumBytes (t);
 }
 
-// fftwf_malloc aligns every buffer alike, so the buffers a plan is made on and those of every
-// handle share the alignment the new-array execute functions ask for.
+// One alignment for every buffer, at least what FFTW's widest vector code asks for: the buffers a
+// plan is made on and those of every handle then align alike, as the new-array execute functions
+// require. Allocated here, as FFTW promises thread safety for its execute functions only.
+constexpr size_t bufferAlignment = 64;
+
+void* allocateAligned (size_t bytes)
+{
+    return std::aligned_alloc (bufferAlignment,
+                               (bytes + bufferAlignment - 1) / bufferAlignment * bufferAlignment);
+}
+
 struct AlignedBuffers
 {
     explicit AlignedBuffers (const Transform& t)
-        : input (fftwf_malloc (inputBytes (t)))
-        , output (fftwf_malloc (outputBytes (t)))
+        : input (allocateAligned (inputBytes (t)))
+        , output (allocateAligned (outputBytes (t)))
     {
         std::memset (input, 0, inputBytes (t));
     }
 
     ~AlignedBuffers()
     {
-        fftwf_free (input);
-        fftwf_free (output);
+        std::free (input);
+        std::free (output);
     }
 
     AlignedBuffers (const AlignedBuffers&) = delete;

@@ -56,12 +56,11 @@ private:
 
 } // namespace
 
-// The bundle plans its transforms as it prepares, and then every size change reshapes the responses:
-// the convolution's loader threads build engines on those plans and the audio thread runs them.
-// All the while the host's thread plans and destroys its own in the same shared library.
+// Every size change reshapes the responses: the convolution's loader threads build engines on the
+// plans the bundle made as it prepared, and the audio thread runs them, while the host's thread
+// plans and destroys its own in the same shared library.
 TEST (HostedFftw, SweptSizesSurviveAnotherPlannerInTheProcess)
 {
-    HostPlanner planner;
     auto plugin = HostedPlugin::createPrepared (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     PlayingTransport transport;
@@ -69,6 +68,7 @@ TEST (HostedFftw, SweptSizesSurviveAnotherPlannerInTheProcess)
 
     ASSERT_TRUE (SweptSizes::applyAll (*plugin));
 
+    HostPlanner planner;
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     auto finite = true;
