@@ -147,10 +147,7 @@ public:
 
         // FFTW makes this idempotent; once it is on, it stays on for every planner in the process.
         fftwf_make_planner_thread_safe();
-        auto plan = makePlan (t);
-        if (plan != nullptr)
-            plans.emplace (t, plan);
-        return plan;
+        return plans.emplace (t, makePlan (t)).first->second;
     }
 
 private:
@@ -186,13 +183,7 @@ void* makeHandle (Kind kind, int n, int flags)
     if (kind == Kind::complexToReal)
         planFlags |= FFTW_DESTROY_INPUT;
 
-    auto* handle = new RealtimePlan (Transform { kind, n, planFlags });
-
-    if (handle->plan != nullptr)
-        return handle;
-
-    delete handle;
-    return nullptr;
+    return new RealtimePlan (Transform { kind, n, planFlags });
 }
 
 template <typename Execute>
