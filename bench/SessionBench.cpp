@@ -6,6 +6,7 @@
 // time one reshape costs its loader thread: building an engine for an embedded response.
 
 #include "JuceAssertions.h"
+#include "ProcessThreads.h"
 #include "QuietXErrors.h"
 #include "SweptSizes.h"
 
@@ -13,7 +14,6 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <malloc.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +24,6 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <numeric>
 #include <sstream>
@@ -93,27 +92,7 @@ double residentMiB()
 
 // --- the loader threads, seen through /proc -------------------------------------------------
 
-using Threads = std::vector<std::filesystem::path>;
-
-Threads threads()
-{
-    Threads result;
-    std::error_code error;
-
-    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task", error))
-        result.push_back (entry.path());
-
-    return result;
-}
-
-// A loader sleeps only after finding its queue empty; anything else it does is work on a queued
-// response, waits for locks included.
-bool asleep (const std::filesystem::path& thread)
-{
-    long long number = -1;
-    std::ifstream (thread / "syscall") >> number;
-    return number == SYS_clock_nanosleep || number == SYS_nanosleep;
-}
+using ProcessThreads::Threads;
 
 double cpuSeconds (const std::filesystem::path& thread)
 {
@@ -155,7 +134,7 @@ public:
 
         for (size_t i = 0; i < loaders.size(); ++i)
         {
-            if (asleep (loaders[i]))
+            if (ProcessThreads::inSleep (loaders[i]))
                 lastAsleep[i] = now;
             longestAwake = std::max (longestAwake, now - lastAsleep[i]);
         }
@@ -195,19 +174,13 @@ bool addInstance (Session& session)
     if (plugin == nullptr)
         return false;
 
-    const auto before = threads();
+    const auto before = ProcessThreads::threads();
     plugin->prepareToPlay (sampleRate, blockSize);
-    int born = 0;
-
-    for (const auto& thread : threads())
-        if (std::find (before.begin(), before.end(), thread) == before.end())
-        {
-            session.loaders.push_back (thread);
-            ++born;
-        }
+    const auto loaders = ProcessThreads::newThreads (before);
+    session.loaders.insert (session.loaders.end(), loaders.begin(), loaders.end());
 
     session.instances.push_back (std::move (plugin));
-    return born == 2 && SweptSizes::applyAll (*session.instances.back());
+    return loaders.size() == 2 && SweptSizes::applyAll (*session.instances.back());
 }
 
 // Each instance plays on a thread of its own while this thread watches the loaders.
