@@ -2,8 +2,9 @@
 // process, each with both sizes swept by the free 20 Hz LFO at full depth and each playing 128-sample
 // blocks at 48 kHz on a thread of its own at real-time pace. Per count of instances: the process's
 // resident memory, how long the responses wait in the loader threads' queues, the loaders' CPU, and
-// the cost of a block as a ratio to two bare engines played the same way in the same run. Also the
-// time one reshape costs its loader thread: building an engine for an embedded response.
+// the cost of a block as a ratio to two bare engines played the same way on one more thread beside
+// the session. Also the time one reshape costs its loader thread: building an engine for an
+// embedded response.
 
 #include "JuceAssertions.h"
 #include "ProcessThreads.h"
@@ -36,7 +37,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
 constexpr double sessionSeconds = 8.0;
-constexpr double bareSeconds = 2.0;
 constexpr int instanceCounts[] = { 1, 8, 16, 24, 32 };
 constexpr auto loaderPollPeriod = std::chrono::milliseconds (5);
 using Clock = std::chrono::steady_clock;
@@ -158,107 +158,7 @@ private:
     double cpuAtStart = 0.0;
 };
 
-// --- the session ---------------------------------------------------------------------------------
-
-struct Session
-{
-    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
-    Threads loaders;
-};
-
-// Every preparation starts each stage's loader thread, and nothing else it does starts a thread,
-// so the loaders are the threads born during it that are still alive after it.
-bool addInstance (Session& session)
-{
-    auto plugin = HostedPlugin::create (sampleRate, blockSize);
-    if (plugin == nullptr)
-        return false;
-
-    const auto before = ProcessThreads::threads();
-    plugin->prepareToPlay (sampleRate, blockSize);
-    const auto loaders = ProcessThreads::newThreads (before);
-    session.loaders.insert (session.loaders.end(), loaders.begin(), loaders.end());
-
-    session.instances.push_back (std::move (plugin));
-    return loaders.size() == 2 && SweptSizes::applyAll (*session.instances.back());
-}
-
-// Each instance plays on a thread of its own while this thread watches the loaders.
-std::vector<double> play (Session& session, LoaderWatch& watch)
-{
-    std::vector<std::vector<double>> costs (session.instances.size());
-    std::vector<std::thread> players;
-    std::atomic<size_t> finished { 0 };
-
-    for (size_t i = 0; i < session.instances.size(); ++i)
-        players.emplace_back (
-            [&, i]
-            {
-                auto& plugin = *session.instances[i];
-                juce::AudioBuffer<float> buffer (2, blockSize);
-                juce::MidiBuffer midi;
-                juce::int64 position = 0;
-                costs[i] = playAtRealTimePace (
-                    [&]
-                    {
-                        fillSine (buffer, position, sampleRate);
-                        plugin.processBlock (buffer, midi);
-                        position += blockSize;
-                    },
-                    sessionSeconds);
-                ++finished;
-            });
-
-    while (finished < players.size())
-    {
-        watch.poll();
-        std::this_thread::sleep_for (loaderPollPeriod);
-    }
-
-    for (auto& player : players)
-        player.join();
-
-    std::vector<double> all;
-    for (const auto& instanceCosts : costs)
-        all.insert (all.end(), instanceCosts.begin(), instanceCosts.end());
-    return all;
-}
-
-constexpr const char* rssCounter = "rss_MiB";
-constexpr const char* waitCounter = "oldest_load_ms";
-constexpr const char* loaderCoresCounter = "loader_cores";
-constexpr const char* meanCounter = "block_mean_us";
-constexpr const char* p99Counter = "block_p99_us";
-
-void reportBlockCosts (benchmark::State& state, std::vector<double> costs)
-{
-    const auto summary = summarise (std::move (costs));
-    state.counters[meanCounter] = summary.mean;
-    state.counters[p99Counter] = summary.p99;
-}
-
-void sweptSession (benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        Session session;
-
-        for (int i = 0; i < state.range (0); ++i)
-            if (!addInstance (session))
-                return state.SkipWithError ("an instance could not be created, prepared and set");
-
-        LoaderWatch watch (session.loaders);
-        reportBlockCosts (state, play (session, watch));
-        state.counters[rssCounter] = residentMiB();
-        state.counters[waitCounter] = watch.longestAwakeMs();
-        state.counters[loaderCoresCounter] = watch.coresUsed();
-    }
-
-    // What the session freed goes back to the system, so the next one starts from where this began.
-    malloc_trim (0);
-}
-
-// --- the baseline and one engine build -------------------------------------------------------
+// --- the baseline ----------------------------------------------------------------------------
 
 juce::AudioBuffer<float> readResponse (const char* fileName, double& responseRate)
 {
@@ -286,37 +186,155 @@ void loadResponse (juce::dsp::Convolution& engine, const char* fileName, double 
 constexpr juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
 
 // Both responses in plain engines of this program's JUCE, played like one instance.
-void bareEngines (benchmark::State& state)
+class BareEngines
 {
-    for (auto _ : state)
+public:
+    BareEngines()
     {
-        juce::dsp::Convolution mic, speaker;
-
         for (auto [engine, name] : { std::pair { &mic, "MicIR.wav" }, { &speaker, "SpeakerIR.wav" } })
         {
             engine->prepare (spec);
             loadResponse (*engine, name, 1.0);
         }
 
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::int64 position = 0;
-        auto process = [&]
-        {
-            fillSine (buffer, position, sampleRate);
-            juce::dsp::AudioBlock<float> block (buffer);
-            mic.process (juce::dsp::ProcessContextReplacing<float> (block));
-            speaker.process (juce::dsp::ProcessContextReplacing<float> (block));
-            position += blockSize;
-        };
-
         // Past the loads and the crossfade that follows them.
-        playAtRealTimePace (process, 0.5);
-        if (mic.getCurrentIRSize() <= 1 || speaker.getCurrentIRSize() <= 1)
+        playAtRealTimePace ([this] { process(); }, 0.5);
+    }
+
+    bool loaded() const { return mic.getCurrentIRSize() > 1 && speaker.getCurrentIRSize() > 1; }
+
+    void process()
+    {
+        fillSine (buffer, position, sampleRate);
+        juce::dsp::AudioBlock<float> block (buffer);
+        mic.process (juce::dsp::ProcessContextReplacing<float> (block));
+        speaker.process (juce::dsp::ProcessContextReplacing<float> (block));
+        position += blockSize;
+    }
+
+private:
+    juce::dsp::Convolution mic, speaker;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::int64 position = 0;
+};
+
+// --- the session ---------------------------------------------------------------------------------
+
+struct Session
+{
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    Threads loaders;
+};
+
+// Every preparation starts each stage's loader thread, and nothing else it does starts a thread,
+// so the loaders are the threads born during it that are still alive after it.
+bool addInstance (Session& session)
+{
+    auto plugin = HostedPlugin::create (sampleRate, blockSize);
+    if (plugin == nullptr)
+        return false;
+
+    const auto before = ProcessThreads::threads();
+    plugin->prepareToPlay (sampleRate, blockSize);
+    const auto loaders = ProcessThreads::newThreads (before);
+    session.loaders.insert (session.loaders.end(), loaders.begin(), loaders.end());
+
+    session.instances.push_back (std::move (plugin));
+    return loaders.size() == 2 && SweptSizes::applyAll (*session.instances.back());
+}
+
+struct PlayedBlocks
+{
+    std::vector<double> instances, bare;
+};
+
+// Each instance plays on a thread of its own, and the bare engines on one more, while this thread
+// watches the loaders.
+PlayedBlocks play (Session& session, BareEngines& bareEngines, LoaderWatch& watch)
+{
+    std::vector<std::vector<double>> costs (session.instances.size());
+    PlayedBlocks played;
+    std::vector<std::thread> players;
+    std::atomic<size_t> finished { 0 };
+    const auto playOnItsThread = [&] (auto process, std::vector<double>& blockCosts)
+    {
+        players.emplace_back (
+            [&, process]() mutable
+            {
+                blockCosts = playAtRealTimePace (process, sessionSeconds);
+                ++finished;
+            });
+    };
+
+    for (size_t i = 0; i < session.instances.size(); ++i)
+        playOnItsThread (
+            [plugin = session.instances[i].get(), buffer = juce::AudioBuffer<float> (2, blockSize),
+             midi = juce::MidiBuffer(), position = juce::int64 { 0 }]() mutable
+            {
+                fillSine (buffer, position, sampleRate);
+                plugin->processBlock (buffer, midi);
+                position += blockSize;
+            },
+            costs[i]);
+    playOnItsThread ([&bareEngines] { bareEngines.process(); }, played.bare);
+
+    while (finished < players.size())
+    {
+        watch.poll();
+        std::this_thread::sleep_for (loaderPollPeriod);
+    }
+
+    for (auto& player : players)
+        player.join();
+
+    for (const auto& instanceCosts : costs)
+        played.instances.insert (played.instances.end(), instanceCosts.begin(), instanceCosts.end());
+    return played;
+}
+
+constexpr const char* rssCounter = "rss_MiB";
+constexpr const char* waitCounter = "oldest_load_ms";
+constexpr const char* loaderCoresCounter = "loader_cores";
+constexpr const char* meanCounter = "block_mean_us";
+constexpr const char* p99Counter = "block_p99_us";
+constexpr const char* bareMeanCounter = "bare_mean_us";
+constexpr const char* bareP99Counter = "bare_p99_us";
+
+void reportBlockCosts (benchmark::State& state, std::vector<double> costs, const char* mean, const char* p99)
+{
+    const auto summary = summarise (std::move (costs));
+    state.counters[mean] = summary.mean;
+    state.counters[p99] = summary.p99;
+}
+
+void sweptSession (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        Session session;
+
+        for (int i = 0; i < state.range (0); ++i)
+            if (!addInstance (session))
+                return state.SkipWithError ("an instance could not be created, prepared and set");
+
+        BareEngines bareEngines;
+        if (!bareEngines.loaded())
             return state.SkipWithError ("the bare engines never finished loading their responses");
 
-        reportBlockCosts (state, playAtRealTimePace (process, bareSeconds));
+        LoaderWatch watch (session.loaders);
+        auto played = play (session, bareEngines, watch);
+        reportBlockCosts (state, std::move (played.instances), meanCounter, p99Counter);
+        reportBlockCosts (state, std::move (played.bare), bareMeanCounter, bareP99Counter);
+        state.counters[rssCounter] = residentMiB();
+        state.counters[waitCounter] = watch.longestAwakeMs();
+        state.counters[loaderCoresCounter] = watch.coresUsed();
     }
+
+    // What the session freed goes back to the system, so the next one starts from where this began.
+    malloc_trim (0);
 }
+
+// --- one engine build -----------------------------------------------------------------------
 
 // A preparation builds the engine for the response the engine holds on the calling thread and
 // drops the one it replaces: the work a loader thread does for every reshape.
@@ -344,8 +362,6 @@ public:
         for (const auto& run : runs)
             if (run.error_occurred)
                 failures.push_back (run.benchmark_name() + ": " + run.error_message);
-            else if (run.run_name.function_name == "BareEngines")
-                bare = { run.counters.at (meanCounter).value, run.counters.at (p99Counter).value };
             else if (run.run_name.function_name == "SweptSession")
                 sessions.push_back (run);
     }
@@ -375,13 +391,17 @@ public:
                       << std::setprecision (1) << std::setw (12) << rss / instances << std::setw (16)
                       << run.counters.at (waitCounter).value << std::setw (14)
                       << run.counters.at (loaderCoresCounter).value << std::setprecision (2) << std::setw (9)
-                      << run.counters.at (meanCounter).value / bare.mean << std::setw (9)
-                      << run.counters.at (p99Counter).value / bare.p99 << "\n";
+                      << ratio (run, meanCounter, bareMeanCounter) << std::setw (9)
+                      << ratio (run, p99Counter, bareP99Counter) << "\n";
         }
     }
 
 private:
-    BlockCosts bare;
+    static double ratio (const Run& run, const char* counter, const char* baseline)
+    {
+        return run.counters.at (counter).value / run.counters.at (baseline).value;
+    }
+
     std::vector<Run> sessions;
     std::vector<std::string> failures;
 };
@@ -393,8 +413,6 @@ int main (int argc, char** argv)
     installQuietXErrorHandler();
     // The bundle's own JUCE prints its assertions; this program's JUCE logs them.
     stopOnJuceAssertionsPrinted();
-
-    benchmark::RegisterBenchmark ("BareEngines", bareEngines)->Iterations (1)->Unit (benchmark::kMillisecond);
 
     auto* session = benchmark::RegisterBenchmark ("SweptSession", sweptSession);
     for (auto count : instanceCounts)
