@@ -17,9 +17,13 @@ public:
         if (const auto* home = std::getenv ("HOME"))
             previous = home;
 
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("glimberry-home", {}, false);
-        folder.createDirectory();
+        // Named and made in one step, so test programs run side by side never share one.
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("glimberry-home-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        if (const auto* made = mkdtemp (pattern.data()))
+            folder = juce::File (juce::String (made));
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
 
