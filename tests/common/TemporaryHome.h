@@ -17,11 +17,13 @@ public:
         if (const auto* home = std::getenv ("HOME"))
             previous = home;
 
-        // A name of its own: test programs run side by side, and a free name that two of them
-        // see at once would give both the same folder.
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("glimberry-home-" + juce::Uuid().toString());
-        folder.createDirectory();
+        // Named and made in one step, so test programs run side by side never share one.
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("glimberry-home-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        if (const auto* made = mkdtemp (pattern.data()))
+            folder = juce::File (juce::String (made));
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
 

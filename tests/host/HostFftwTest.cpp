@@ -1,6 +1,4 @@
-#include "ExpectedParameters.h"
-#include "HostedPlugin.h"
-#include "HostedState.h"
+#include "SweptSizes.h"
 
 // This program calls FFTW itself, as a host would, not through the shim that the plug-in's JUCE
 // calls are renamed to.
@@ -56,43 +54,11 @@ private:
     std::thread thread { [this] { run(); } };
 };
 
-struct Setting
-{
-    const char* id;
-    float plain;
-};
-
-// Both sizes swept over their whole range by the free-running LFO at its fastest.
-const Setting sweptSizes[] = {
-    { "sync", 0.0f },       { "rate", 20.0f },    { "mSizeMS1", 1.0f },
-    { "mSizeMA1", 100.0f }, { "sSizeMS1", 1.0f }, { "sSizeMA1", 100.0f },
-};
-
-void apply (juce::AudioProcessor& plugin, const Setting& setting)
-{
-    for (const auto& expected : expectedParameters())
-        if (expected.id == setting.id)
-            if (auto* parameter = parameterNamed (plugin, expected.name))
-                parameter->setValueNotifyingHost (expected.normalise (setting.plain));
-}
-
-bool allApplied (juce::AudioPluginInstance& plugin)
-{
-    const auto xml = HostedState::pluginXmlOf (plugin);
-
-    for (const auto& setting : sweptSizes)
-    {
-        auto* element = xml != nullptr ? xml->getChildByAttribute ("id", setting.id) : nullptr;
-        if (element == nullptr || element->getDoubleAttribute ("value") != (double) setting.plain)
-            return false;
-    }
-
-    return true;
-}
 } // namespace
 
-// Every size change reshapes the responses, and the convolution's loader threads plan new FFTW
-// transforms for them while the host's thread plans its own in the same shared library.
+// Every size change reshapes the responses: the convolution's loader threads build engines on the
+// plans the bundle made as it prepared, and the audio thread runs them, while the host's thread
+// plans and destroys its own in the same shared library.
 TEST (HostedFftw, SweptSizesSurviveAnotherPlannerInTheProcess)
 {
     auto plugin = HostedPlugin::createPrepared (sampleRate, blockSize);
@@ -100,9 +66,7 @@ TEST (HostedFftw, SweptSizesSurviveAnotherPlannerInTheProcess)
     PlayingTransport transport;
     plugin->setPlayHead (&transport);
 
-    for (const auto& setting : sweptSizes)
-        apply (*plugin, setting);
-    ASSERT_TRUE (processUntil (*plugin, [&] { return allApplied (*plugin); }));
+    ASSERT_TRUE (SweptSizes::applyAll (*plugin));
 
     HostPlanner planner;
     juce::AudioBuffer<float> buffer (2, blockSize);

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "ProcessThreads.h"
 #include "ProcessorTestSupport.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <sys/syscall.h>
 
 // Makes renders independent of how fast the convolution engines' loader threads are.
 namespace ProcessorTest
@@ -43,31 +41,10 @@ inline bool reshapedDuring (const DSPTools::ImpulseResponse<float>& stage, int c
     return stage.updateCounter != counterBefore + numSamples;
 }
 
-using Threads = std::vector<std::filesystem::path>;
-
-inline Threads threads()
-{
-    Threads result;
-    std::error_code error;
-
-    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task", error))
-        result.push_back (entry.path());
-
-    return result;
-}
-
-// The framework's name for a loader thread is too long for Linux, so the loaders are told by
-// their birth: every engine starts one, and nothing else in the preparation does.
-inline Threads newThreads (const Threads& before)
-{
-    Threads result;
-
-    for (const auto& thread : threads())
-        if (std::find (before.begin(), before.end(), thread) == before.end())
-            result.push_back (thread);
-
-    return result;
-}
+using ProcessThreads::inSleep;
+using ProcessThreads::newThreads;
+using ProcessThreads::threads;
+using ProcessThreads::Threads;
 
 // How often the thread blocked: a loader sleeps whenever it finds its queue empty, and may also
 // wait for a lock while it builds. -1 once the thread is gone.
@@ -80,17 +57,6 @@ inline long long timesBlocked (const std::filesystem::path& thread)
             return std::stoll (line.substr (line.find (':') + 1));
 
     return -1;
-}
-
-inline bool inSleep (const std::filesystem::path& thread)
-{
-    long long number = -1;
-    std::ifstream (thread / "syscall") >> number;
-#ifdef SYS_nanosleep
-    if (number == SYS_nanosleep)
-        return true;
-#endif
-    return number == SYS_clock_nanosleep;
 }
 
 // An engine takes a new response over at the first block after its loader thread built it, so a
