@@ -3,6 +3,7 @@
 // engines) measured in the same run.
 
 #include "BinaryData.h"
+#include "FailureReporter.h"
 #include "JuceAssertions.h"
 #include "PluginProcessor.h"
 
@@ -240,33 +241,9 @@ void processorBlock (benchmark::State& state, int blockSize, Scenario scenario)
 }
 
 // Keeps every benchmark's mean and 99th percentile cost per block for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public FailureReporter
 {
 public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns (runs);
-
-        for (const auto& run : runs)
-        {
-            if (run.error_occurred)
-                failures.push_back (run.benchmark_name() + ": " + run.error_message);
-            // With repetitions, the median of each benchmark has the last word.
-            else if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                costs[run.run_name.function_name]
-                    = { run.counters.at (meanCounter).value, run.counters.at (p99Counter).value };
-        }
-    }
-
-    // A benchmark that could not run leaves its ratios without a meaning: none are printed.
-    bool reportFailures() const
-    {
-        for (const auto& failure : failures)
-            std::cerr << "FAILED: " << failure << "\n";
-
-        return !failures.empty();
-    }
-
     void printRatios (const std::vector<std::string>& scenarios) const
     {
         std::cout << "\nprocessBlock cost per block / two bare convolutions (48 kHz stereo)\n"
@@ -299,8 +276,15 @@ private:
         double mean, p99;
     };
 
+    void keep (const Run& run) override
+    {
+        // With repetitions, the median of each benchmark has the last word.
+        if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+            costs[run.run_name.function_name]
+                = { run.counters.at (meanCounter).value, run.counters.at (p99Counter).value };
+    }
+
     std::map<std::string, Cost> costs;
-    std::vector<std::string> failures;
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 // the session. Also the time one reshape costs its loader thread: building an engine for an
 // embedded response.
 
+#include "FailureReporter.h"
 #include "JuceAssertions.h"
 #include "ProcessThreads.h"
 #include "QuietXErrors.h"
@@ -352,28 +353,9 @@ void engineBuild (benchmark::State& state, const char* fileName)
 }
 
 // Prints each session's block cost against the bare engines' and the session's other figures.
-class SessionReporter : public benchmark::ConsoleReporter
+class SessionReporter : public FailureReporter
 {
 public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns (runs);
-
-        for (const auto& run : runs)
-            if (run.error_occurred)
-                failures.push_back (run.benchmark_name() + ": " + run.error_message);
-            else if (run.run_name.function_name == "SweptSession")
-                sessions.push_back (run);
-    }
-
-    bool reportFailures() const
-    {
-        for (const auto& failure : failures)
-            std::cerr << "FAILED: " << failure << "\n";
-
-        return !failures.empty();
-    }
-
     void printSessions() const
     {
         std::cout << "\nSwept sessions, 128-sample blocks at 48 kHz (block cost / two bare engines)\n"
@@ -397,13 +379,18 @@ public:
     }
 
 private:
+    void keep (const Run& run) override
+    {
+        if (run.run_name.function_name == "SweptSession")
+            sessions.push_back (run);
+    }
+
     static double ratio (const Run& run, const char* counter, const char* baseline)
     {
         return run.counters.at (counter).value / run.counters.at (baseline).value;
     }
 
     std::vector<Run> sessions;
-    std::vector<std::string> failures;
 };
 } // namespace
 
