@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 // Slot 1 of "Mic Size", 100 × 50 in a wide window: its small knob is 50 pixels wide, so the
@@ -134,11 +136,20 @@ TEST_F (ModulatorControlTest, QuickPressOnAnEmptySlotOpensNoMenu)
 TEST_F (ModulatorControlTest, HeldRightPressOnAnEmptySlotOpensOneMenu)
 {
     mouse->press (knobCentre(), juce::ModifierKeys::rightButtonModifier);
-    // However slowly a loaded machine opens it, and with time left for a second one to appear.
-    pumpMessagesUntil ([this] { return !openMenus (*window).empty(); }, 5000);
-    pumpMessagesFor (400);
 
-    EXPECT_EQ (openMenus (*window).size(), 1u);
+    // The most menus open at once while the button is held, however slowly a loaded machine opens
+    // them; another program's window taking the display's focus may close one early.
+    size_t most = 0;
+    const auto heldUntil = juce::Time::getMillisecondCounter() + 400;
+    pumpMessagesUntil (
+        [&]
+        {
+            most = std::max (most, openMenus (*window).size());
+            return most > 0 && juce::Time::getMillisecondCounter() > heldUntil;
+        },
+        5000);
+
+    EXPECT_EQ (most, 1u);
     mouse->release (knobCentre());
 }
 
