@@ -183,11 +183,10 @@ juce::String ClassicNumbers::toText (double value)
     return shortened (classicText (value, std::chars_format::fixed, decimalPlacesFor (magnitude)));
 }
 
-std::unique_ptr<juce::XmlElement> ClassicNumbers::createXml (const juce::ValueTree& tree)
+std::unique_ptr<juce::XmlElement> ClassicNumbers::createXml (juce::ValueTree copyOfTree)
 {
-    auto copy = tree.createCopy();
-    writeDoublesAsText (copy);
-    return copy.createXml();
+    writeDoublesAsText (copyOfTree);
+    return copyOfTree.createXml();
 }
 
 juce::String ClassicNumbers::fromLocaleText (const juce::String& text)

@@ -18,8 +18,9 @@ public:
     // The framework's text of a double, as it is under the classic locale.
     static juce::String toText (double value);
 
-    // The tree's XML, with every double property written by toText.
-    static std::unique_ptr<juce::XmlElement> createXml (const juce::ValueTree& tree);
+    // The tree's XML, with every double property written by toText. The tree's doubles become
+    // those texts: hand it a copy of its own, as copyState makes.
+    static std::unique_ptr<juce::XmlElement> createXml (juce::ValueTree copyOfTree);
 
     // A number that the framework wrote under a locale with a decimal comma ("1.266,5", "0,") or
     // with commas between thousands ("1,266.5"), in the classic form ("1266.5"); any other text,

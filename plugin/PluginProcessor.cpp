@@ -338,7 +338,6 @@ void addEnvelopeParameters (ParameterLayout& layout)
     addFloat (layout, "cutoff", "Env Cutoff", makeRange (10.0f, 22000.0f, 1.0f, 0.3f), 12000.0f);
     addBool (layout, "limit", "Limit", true);
 }
-
 } // namespace
 
 juce::String gainToText (float value, int)
