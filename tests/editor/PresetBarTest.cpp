@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "MessageWindow.h"
+#include "SaveDialogAnswer.h"
 
 #include <optional>
 
@@ -86,8 +87,7 @@ TEST_F (PresetBarTest, NextIntoTheUserPresetsLoadsTheUserFile)
 TEST_F (PresetBarTest, SaveWritesTheChosenFileAndShowsItsName)
 {
     const auto file = home.userPresetFolder().getChildFile ("Saved.GlimberryBastowhelmPreset");
-    processor.launchChooser = [&file] (juce::FileChooser&, std::function<void (const juce::File&)> completion)
-    { completion (file); };
+    answerSaveDialogWith (processor, file);
 
     click (*editor->saveButton);
     pumpMessagesUntil ([this] { return editor->presetBox->getText() == "Saved"; }, 2000);

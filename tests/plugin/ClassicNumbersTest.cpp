@@ -1,6 +1,7 @@
 #include "ClassicNumbers.h"
 #include "CommaLocale.h"
 #include "ProcessorTestSupport.h"
+#include "SaveDialogAnswer.h"
 #include "TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -123,8 +124,7 @@ protected:
     void saveAs (const juce::String& name)
     {
         const auto file = home.userPresetFolder().getChildFile (name + ".GlimberryBastowhelmPreset");
-        source.launchChooser = [file] (juce::FileChooser&, std::function<void (const juce::File&)> completion)
-        { completion (file); };
+        answerSaveDialogWith (source, file);
         juce::Component parent;
         source.savePreset (parent);
     }

@@ -2,6 +2,7 @@
 #include "MessageLoop.h"
 #include "MessageWindow.h"
 #include "PluginProcessor.h"
+#include "SaveDialogAnswer.h"
 #include "TemporaryHome.h"
 
 #include <JuceHeader.h>
@@ -124,9 +125,7 @@ protected:
     // Answers the "Save as" dialog with the file; an empty file cancels it.
     void saveAs (const juce::File& file)
     {
-        processor->launchChooser
-            = [file] (juce::FileChooser&, std::function<void (const juce::File&)> completion)
-        { completion (file); };
+        answerSaveDialogWith (*processor, file);
         processor->savePreset (editor);
     }
 
