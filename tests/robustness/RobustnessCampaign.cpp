@@ -1,17 +1,15 @@
 #include "RobustnessCampaign.h"
+#include "Watchdog.h"
 
 #include <JuceHeader.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -68,55 +66,16 @@ std::optional<std::uint64_t> environmentNumber (const char* name)
 }
 
 // Ends the program when one case takes longer than any case should: a hang is a fault too.
-class HangWatch
+void reportHang (const std::string&)
 {
-public:
-    explicit HangWatch (std::chrono::seconds limitToUse)
-        : limit (limitToUse)
-        , thread ([this] { watch(); })
-    {
-    }
+    const char message[] = "\nRobustness case did not finish in time (hang)";
+    [[maybe_unused]] auto written = write (STDERR_FILENO, message, sizeof (message) - 1);
+    writeCurrentCase();
+    std::abort();
+}
 
-    ~HangWatch()
-    {
-        {
-            std::lock_guard<std::mutex> lock (mutex);
-            finished = true;
-        }
-        wake.notify_one();
-        thread.join();
-    }
+constexpr std::chrono::seconds caseTimeLimit { 120 };
 
-    void caseStarted() { started = std::chrono::steady_clock::now().time_since_epoch().count(); }
-
-private:
-    void watch()
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-
-        while (!wake.wait_for (lock, std::chrono::milliseconds (200), [this] { return finished; }))
-        {
-            const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-
-            if (std::chrono::steady_clock::duration (now - started.load()) > limit)
-            {
-                const char message[] = "\nRobustness case did not finish in time (hang)";
-                [[maybe_unused]] auto written = write (STDERR_FILENO, message, sizeof (message) - 1);
-                writeCurrentCase();
-                std::abort();
-            }
-        }
-    }
-
-    const std::chrono::seconds limit;
-    std::atomic<std::chrono::steady_clock::rep> started {
-        std::chrono::steady_clock::now().time_since_epoch().count()
-    };
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool finished = false;
-    std::thread thread;
-};
 // Every framework assertion during a case fails it: each one is a fault, on any thread.
 class AssertionCatcher : public juce::Logger
 {
@@ -177,7 +136,8 @@ void runCampaign (const char* suite, int defaultCases, double defaultSeconds,
     const auto first = only ? (int) *only : 0;
     const auto end = only ? first + 1 : cases;
     const auto start = std::chrono::steady_clock::now();
-    HangWatch hangWatch (std::chrono::seconds (120));
+    Watchdog hangWatch (reportHang);
+    hangWatch.arm (caseTimeLimit, {});
     AssertionCatcher assertionCatcher;
     int ran = 0;
 
@@ -200,7 +160,7 @@ void runCampaign (const char* suite, int defaultCases, double defaultSeconds,
         };
 
         describe ("(setting up)");
-        hangWatch.caseStarted();
+        hangWatch.arm (caseTimeLimit, {});
         Case current { seed, number, random, describe };
 
         runCase (current);
